@@ -624,10 +624,11 @@ namespace {
 
 // Only http and https reach Qt's manager: it would serve file:, data: and
 // qrc: itself, reading local files (a FIFO blocks the loop in open()).
-bool isWebUrl(const QUrl& url) {
-  return url.isValid() && !url.host().isEmpty() &&
-         (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+bool isWebScheme(const QUrl& url) {
+  return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
+
+bool isWebUrl(const QUrl& url) { return url.isValid() && !url.host().isEmpty() && isWebScheme(url); }
 
 }  // namespace
 
@@ -680,14 +681,29 @@ Task<HttpResponse> HttpClient::send(HttpRequest request) {
     if (isRedirect(r.statusCode) && req->maxRedirects > 0) {
       const auto location = r.headers.value("location");
       if (location && !location->trimmed().isEmpty()) {
-        const QUrl ref = QUrl::fromEncoded(location->trimmed());
-        if (ref.isValid()) {
+        const QByteArray raw = location->trimmed();
+        const QUrl ref = QUrl::fromEncoded(raw);
+        const bool controlBytes = std::any_of(raw.begin(), raw.end(), [](char c) {
+          return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+        });
+        if (!ref.isValid() || controlBytes) {
+          throw HttpFailure(HttpFailureKind::connectionError,
+                            "Redirected to an address that cannot be read from " +
+                                redactedUrl(url.toString().toStdString()),
+                            TransportError::redirectInvalid, "redirect to an unreadable address", r);
+        }
+        {
           if (hops + 1 > req->maxRedirects)
             throw HttpFailure(HttpFailureKind::connectionError,
                               "Too many redirects (more than " + std::to_string(req->maxRedirects) +
                                   "): " + redactedUrl(req->url.toString().toStdString()),
                               TransportError::tooManyRedirects, "too many redirects", r);
           const QUrl next = url.resolved(ref);
+          if (isWebScheme(next) && next.host().isEmpty()) {
+            throw HttpFailure(HttpFailureKind::connectionError,
+                              "Redirected to an address with no host from " + redactedUrl(url.toString().toStdString()),
+                              TransportError::redirectInvalid, "redirect to an address with no host", r);
+          }
           if (!isWebUrl(next)) {
             const std::string scheme = next.scheme().isEmpty() ? "no scheme" : next.scheme().toStdString() + ":";
             throw HttpFailure(HttpFailureKind::connectionError,

@@ -60,8 +60,11 @@ enum class HttpFailureKind {
 // The error below HTTP that caused a connection or unknown failure; `cut`:
 // the connection closed after the exchange had begun (a body cut short);
 // `tooManyRedirects`: the redirect limit was reached; `redirectScheme`: a
-// redirect led to an address that is not http or https.
-enum class TransportError { none, tls, timeout, hostLookup, socket, protocol, cut, tooManyRedirects, redirectScheme };
+// redirect led to an address that is not http or https; `redirectInvalid`:
+// its address could not be read, or names no host.
+enum class TransportError {
+  none, tls, timeout, hostLookup, socket, protocol, cut, tooManyRedirects, redirectScheme, redirectInvalid
+};
 
 struct HttpResponse {
   int statusCode = 0;

@@ -189,5 +189,30 @@ TEST(net_http_cut, EmptyOrUnreadableBodiesNeitherReplaceNorCreateAProfile) {
   }
 }
 
+TEST(net_http_cut, RedirectsToUnreadableOrHostlessAddressesSaySo) {
+  const auto redirect = [](const std::string& location) {
+    return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n";
+  };
+  const std::map<std::string, std::string> replies = {
+      {"/nul", redirect(std::string("\0/x", 3))},
+      {"/nul-inside", redirect(std::string("/a\0b", 4))},
+      {"/no-host", redirect("http:///etc/passwd")},
+      {"/no-host-https", redirect("https:///x")},
+  };
+  CuttingServer server([&](const std::string&, const std::string& target) { return replies.at(target); });
+  HttpClient client;
+  const AppLocalizations& texts = currentAppLocalizations();
+  for (const auto& [path, reply] : replies) {
+    HttpRequest r;
+    r.url = QUrl(QString::fromStdString(server.url(path)));
+    auto sending = client.send(r);
+    const auto f = failureOf<HttpResponse, HttpFailure>(sending);
+    EXPECT_EQ(f.transport(), TransportError::redirectInvalid) << path << ": " << f.what();
+    EXPECT_EQ(networkErrorMessage(std::make_exception_ptr(f), texts).value_or("").toStdString(),
+              "The server redirected to an address that is not valid. The redirect was not followed")
+        << path;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex
