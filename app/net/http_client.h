@@ -138,6 +138,11 @@ struct HttpRequest {
   std::function<void(qint64 received, qint64 total)> onProgress;
   QString saveToFile;                      // stream the body there instead of memory
   std::optional<qint64> maxBodyBytes;      // larger bodies fail (connection error)
+  // A GET or HEAD into memory read by the app's own reader instead of Qt's:
+  // a head over 64 KB, a malformed chunk size or a chunked body cut short
+  // fails (Qt ends such a reply as complete), and a time-out or cancel ends
+  // the connection at once, whatever the server still sends.
+  bool strictFraming = false;
 };
 
 class HttpClient {
@@ -159,6 +164,9 @@ class HttpClient {
 
  private:
   struct Exchange;
+  struct StrictExchange;
+  Task<HttpResponse> sendStrict(std::shared_ptr<HttpRequest> request, QUrl url,
+                                std::vector<std::pair<QByteArray, QByteArray>> headers, QByteArray method);
   Task<HttpResponse> sendOnce(std::shared_ptr<HttpRequest> request, QUrl url, HttpHeaders headers,
                               QByteArray method, QByteArray body);
 

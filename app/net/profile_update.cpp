@@ -56,6 +56,8 @@ Task<HttpResponse> cappedDownload(std::string url, std::size_t maxBytes, HttpCli
     r.headers = target.headers;
     r.totalTimeout = request().downloadTimeout;
     r.maxBodyBytes = static_cast<qint64>(maxBytes);
+    // What is stored must be what the server sent whole: Qt's reader takes a broken chunked body as complete.
+    r.strictFraming = true;
     HttpClient& c = client ? *client : request().downloadClient();
     auto sending = c.send(std::move(r));
     HttpResponse response = co_await sending;
@@ -95,7 +97,7 @@ Task<Profile> update(Profile profile, AsyncProfileValidator validator, ProfileUp
   } catch (const DecompressLimitError&) {
     throw tooLarge("unpacked profile", options.maxBytes);
   }
-  // A reply whose chunk sizes Qt could not read also ends up here as nothing.
+  // A length of 0 or an empty chunked body: the server has no profile to give.
   if (body.isEmpty()) {
     commonPrint().log("getFileResponseForUrl error: an empty body for " + redactedUrl(profile.url), LogLevel::warning);
     throw MessageException("The server sent an empty profile");
