@@ -283,9 +283,10 @@ HttpClient::HttpClient(HttpClientConfig config)
   manager_->setCookieJar(nullptr);
 }
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient() { endStrictExchanges(); }
 
 void HttpClient::shutDown() {
+  endStrictExchanges();
   if (!manager_) return;
   manager_.reset();
   // The replies it deleted hand their last clean-up over as deferred deletes.
@@ -651,7 +652,8 @@ struct HttpClient::StrictExchange {
   int cancelHandle = 0;
 
   // Ends the exchange once: timers off, and the connection closed now.
-  bool end() {
+  // `deleteNow`: not called from one of the socket's own signals.
+  bool end(bool deleteNow = false) {
     if (finished) return false;
     finished = true;
     if (connectTimer) scheduler().cancelTimer(connectTimer);
@@ -661,13 +663,17 @@ struct HttpClient::StrictExchange {
       QSslSocket* s = socket.release();
       s->disconnect();
       s->abort();
-      s->deleteLater();
+      if (deleteNow) {
+        delete s;
+      } else {
+        s->deleteLater();
+      }
     }
     return true;
   }
 
-  void fail(HttpFailure f) {
-    if (end()) done.completeError(std::make_exception_ptr(std::move(f)));
+  void fail(HttpFailure f, bool deleteNow = false) {
+    if (end(deleteNow)) done.completeError(std::make_exception_ptr(std::move(f)));
   }
 
   // Body bytes as the reader hands them over, unpacked and capped as in Qt's path.
@@ -760,10 +766,19 @@ struct HttpClient::StrictExchange {
   }
 };
 
+void HttpClient::endStrictExchanges() {
+  for (auto& weak : std::exchange(strictExchanges_, {}))
+    if (auto e = weak.lock())
+      e->fail(HttpFailure(HttpFailureKind::cancel, "The app is closing: " + redactedUrl(e->url.toString().toStdString())),
+              true);
+}
+
 Task<HttpResponse> HttpClient::sendStrict(std::shared_ptr<HttpRequest> req, QUrl url,
                                           std::vector<std::pair<QByteArray, QByteArray>> headers, QByteArray method) {
   using Stop = StrictExchange::Stop;
   auto ex = std::make_shared<StrictExchange>(method == "HEAD");
+  std::erase_if(strictExchanges_, [](const auto& w) { return w.expired(); });
+  strictExchanges_.push_back(ex);
   auto result = ex->done.task();
   ex->req = req;
   ex->url = url;

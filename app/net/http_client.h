@@ -167,11 +167,14 @@ class HttpClient {
   struct StrictExchange;
   Task<HttpResponse> sendStrict(std::shared_ptr<HttpRequest> request, QUrl url,
                                 std::vector<std::pair<QByteArray, QByteArray>> headers, QByteArray method);
+  // Fails the exchanges still open on their own sockets and closes those sockets now.
+  void endStrictExchanges();
   Task<HttpResponse> sendOnce(std::shared_ptr<HttpRequest> request, QUrl url, HttpHeaders headers,
                               QByteArray method, QByteArray body);
 
   HttpClientConfig config_;
   std::unique_ptr<QNetworkAccessManager> manager_;
+  std::vector<std::weak_ptr<StrictExchange>> strictExchanges_;
 };
 
 // The proxy of a directive; anything that is not a valid "PROXY host:port" is no proxy.

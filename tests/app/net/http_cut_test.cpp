@@ -9,6 +9,7 @@
 #include "app/net/profile_update.h"
 #include "tests/app/net/net_test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -319,6 +320,7 @@ class EndlessHeadServer {
   }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   bool closedByClient() const { return closedByClient_; }
+  bool accepted() const { return accepted_; }
 
  private:
   void serve() {
@@ -327,6 +329,7 @@ class EndlessHeadServer {
       if (::poll(&p, 1, 50) <= 0) continue;
       const int c = ::accept(fd_, nullptr, nullptr);
       if (c < 0) continue;
+      accepted_ = true;
       const std::string line = "X-Pad: " + std::string(1000, 'a') + "\r\n";
       std::string out = "HTTP/1.1 200 OK\r\n";
       while (!stop_) {
@@ -348,6 +351,7 @@ class EndlessHeadServer {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<bool> closedByClient_{false};
+  std::atomic<bool> accepted_{false};
   std::thread thread_;
 };
 
@@ -384,6 +388,21 @@ TEST(net_http_cut, EndlessHeadersFailInTimeAndHoldNoOtherFetch) {
     r.totalTimeout = std::chrono::milliseconds(300);
     auto sending = client.send(r);
     EXPECT_EQ((failureOf<HttpResponse, HttpFailure>(sending)).kind(), HttpFailureKind::receiveTimeout);
+    for (int i = 0; i < 1000 && !trickle.closedByClient(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(trickle.closedByClient());
+  }
+  {
+    // A client that shuts down ends what it still reads, and closes the connection.
+    EndlessHeadServer trickle(20);
+    HttpClient client;
+    HttpRequest r;
+    r.url = QUrl(QString::fromStdString(trickle.url("/sub")));
+    r.strictFraming = true;
+    auto sending = client.send(r);
+    for (int i = 0; i < 1000 && !trickle.accepted(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(trickle.accepted());
+    client.shutDown();
+    EXPECT_EQ((failureOf<HttpResponse, HttpFailure>(sending)).kind(), HttpFailureKind::cancel);
     for (int i = 0; i < 1000 && !trickle.closedByClient(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(trickle.closedByClient());
   }
