@@ -791,7 +791,14 @@ Task<HttpResponse> HttpClient::sendStrict(std::shared_ptr<HttpRequest> req, QUrl
   if (url.hasQuery()) target += "?" + url.query(QUrl::FullyEncoded).toUtf8();
   QByteArray hostHeader = host.contains(u':') ? "[" + host.toUtf8() + "]" : host.toUtf8();
   if (url.port() >= 0 && port != (https ? 443 : 80)) hostHeader += ":" + QByteArray::number(port);
+  // Plain http is handed to an http proxy whole (absolute form), as Qt's path does; https goes through CONNECT.
+  const QNetworkProxy proxy =
+      config_.proxy ? proxyFromDirective(config_.proxy(url)) : QNetworkProxy(QNetworkProxy::NoProxy);
+  const bool forward = !https && proxy.type() == QNetworkProxy::HttpProxy;
+  if (forward) target = "http://" + hostHeader + target;
   QByteArray request = method + " " + target + " HTTP/1.1\r\nhost: " + hostHeader + "\r\n";
+  if (forward && !proxy.user().isEmpty())
+    request += "proxy-authorization: Basic " + (proxy.user() + ":" + proxy.password()).toUtf8().toBase64() + "\r\n";
   bool closing = false;
   for (const auto& [n, v] : headers) {
     if (n == "host") continue;
@@ -803,7 +810,7 @@ Task<HttpResponse> HttpClient::sendStrict(std::shared_ptr<HttpRequest> req, QUrl
 
   ex->socket = std::make_unique<QSslSocket>();
   QSslSocket* sock = ex->socket.get();
-  sock->setProxy(config_.proxy ? proxyFromDirective(config_.proxy(url)) : QNetworkProxy(QNetworkProxy::NoProxy));
+  sock->setProxy(forward ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy);
   sock->setReadBufferSize(kReadAhead);
   std::weak_ptr<StrictExchange> weak = ex;
 
@@ -919,6 +926,8 @@ Task<HttpResponse> HttpClient::sendStrict(std::shared_ptr<HttpRequest> req, QUrl
   if (!ex->finished) {
     if (https) {
       sock->connectToHostEncrypted(host, static_cast<quint16>(port));
+    } else if (forward) {
+      sock->connectToHost(proxy.hostName(), proxy.port());
     } else {
       sock->connectToHost(host, static_cast<quint16>(port));
     }

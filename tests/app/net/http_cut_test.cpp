@@ -409,93 +409,25 @@ TEST(net_http_cut, EndlessHeadersFailInTimeAndHoldNoOtherFetch) {
   EXPECT_EQ(QDir(QString::fromStdString(profiles)).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-// An HTTP proxy that tunnels each CONNECT to 127.0.0.1 at the asked port; keeps the targets asked.
-class ConnectProxy {
- public:
-  ConnectProxy() {
-    fd_ = nettest::listenOnLoopback(port_);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~ConnectProxy() {
-    stop_ = true;
-    thread_.join();
-    ::close(fd_);
-  }
-  int port() const { return port_; }
-  std::vector<std::string> targets() {
-    std::lock_guard lock(mutex_);
-    return targets_;
-  }
-
- private:
-  void serve() {
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      const int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) continue;
-      std::string in;
-      char buf[4096];
-      while (in.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        in.append(buf, static_cast<std::size_t>(n));
-      }
-      const std::string line = in.substr(0, in.find("\r\n"));
-      {
-        std::lock_guard lock(mutex_);
-        targets_.push_back(line);
-      }
-      const auto colon = line.rfind(':', line.rfind(' '));
-      const int port = colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
-      const int up = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<std::uint16_t>(port));
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (line.rfind("CONNECT ", 0) == 0 && ::connect(up, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        const std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
-        ::send(c, ok.data(), ok.size(), MSG_NOSIGNAL);
-        pollfd both[2] = {{c, POLLIN, 0}, {up, POLLIN, 0}};
-        for (bool open = true; open && !stop_;) {
-          if (::poll(both, 2, 50) <= 0) continue;
-          for (int i = 0; i < 2 && open; ++i) {
-            if ((both[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-            const ssize_t n = ::recv(both[i].fd, buf, sizeof buf, 0);
-            open = n > 0 && ::send(both[1 - i].fd, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL) == n;
-          }
-        }
-      }
-      ::close(up);
-      ::close(c);
-    }
-  }
-
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::vector<std::string> targets_;
-  std::thread thread_;
-};
-
 TEST(net_http_cut, ProfileDownloadsGoThroughTheChosenProxy) {
-  CuttingServer origin([](const std::string&, const std::string& target) {
-    if (target != "/sub?t=1") return std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+  std::mutex mutex;
+  std::vector<std::string> asked;
+  CuttingServer proxy([&](const std::string& method, const std::string& target) {
+    std::lock_guard lock(mutex);
+    asked.push_back(method + " " + target);
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kCutProfile.size()) + "\r\n\r\n" + kCutProfile;
   });
-  ConnectProxy proxy;
+  const QUrl proxyUrl(QString::fromStdString(proxy.url("/")));
   HttpClientConfig config;
-  config.proxy = [&](const QUrl&) { return "PROXY 127.0.0.1:" + std::to_string(proxy.port()); };
+  config.proxy = [&](const QUrl&) { return "PROXY u:p@127.0.0.1:" + std::to_string(proxyUrl.port()); };
   HttpClient client(config);
   HttpRequest r;
-  r.url = QUrl(QString::fromStdString(origin.url("/sub?t=1")));
+  r.url = QUrl("http://origin.invalid:8080/sub?t=1");
   r.strictFraming = true;
   auto sending = client.send(r);
   EXPECT_EQ(run(sending).body, QByteArray::fromStdString(kCutProfile));
-  const auto targets = proxy.targets();
-  ASSERT_EQ(targets.size(), 1u);
-  EXPECT_EQ(targets[0].rfind("CONNECT 127.0.0.1:", 0), 0u) << targets[0];
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(asked, (std::vector<std::string>{"GET http://origin.invalid:8080/sub?t=1"}));
 }
 
 }  // namespace
