@@ -139,7 +139,12 @@ HttpResponse parseHttpReply(const std::string& raw, size_t maxBytes, const std::
       // Many tiny chunks take a while: the deadline and the stop still hold.
       if (keepGoing && round % 1024 == 0) keepGoing();
       auto nl = body.find("\r\n", pos);
-      if (nl == std::string_view::npos) requestError("connection", "Truncated chunked body");
+      if (nl == std::string_view::npos) {
+        // Cut inside a size line, or a line that is no size at all.
+        const auto rest = body.substr(pos);
+        if (!rest.empty() && (rest.size() > 1024 || !chunkSize(rest))) requestError("connection", "Malformed chunk size");
+        requestError("connection", "Truncated chunked body");
+      }
       const auto size = chunkSize(body.substr(pos, nl - pos));
       if (!size) requestError("connection", "Malformed chunk size");
       pos = nl + 2;
@@ -168,22 +173,61 @@ HttpResponse parseHttpReply(const std::string& raw, size_t maxBytes, const std::
 
 namespace {
 
-bool replyComplete(const std::string& raw) {
-  auto headEnd = raw.find("\r\n\r\n");
-  if (headEnd == std::string::npos) return false;
-  std::string head = lower(raw.substr(0, headEnd));
-  auto cl = head.find("\ncontent-length:");
-  if (cl != std::string::npos) {
-    const auto want = decimalLength(std::string_view(head).substr(cl + 16, head.find('\n', cl + 16) - cl - 16));
-    return want && raw.size() - headEnd - 4 >= *want;
+constexpr size_t kMaxHeadBytes = 64 * 1024;
+
+// How far the reply read so far has been looked through, so that each read
+// looks only at what is new.
+struct ReadProgress {
+  size_t scanned = 0;
+  size_t headEnd = std::string::npos;
+  bool chunked = false;
+  std::optional<size_t> length;
+  size_t chunkAt = 0;  // the next chunk-size line
+};
+
+// True once the reply is whole, or once its framing is broken: the parse
+// then says how, without waiting for the server to close.
+bool replyComplete(const std::string& raw, ReadProgress& p) {
+  if (p.headEnd == std::string::npos) {
+    const auto end = raw.find("\r\n\r\n", p.scanned > 3 ? p.scanned - 3 : 0);
+    if (end == std::string::npos || end > kMaxHeadBytes) {
+      p.scanned = raw.size();
+      if (raw.size() > kMaxHeadBytes) requestError("connection", "The HTTP reply's head is larger than 64 KB");
+      return false;
+    }
+    p.headEnd = end;
+    p.chunkAt = end + 4;
+    std::istringstream head(lower(raw.substr(0, end)));
+    std::string line;
+    bool hasLength = false;
+    while (std::getline(head, line)) {
+      if (line.rfind("transfer-encoding:", 0) == 0 && line.find("chunked") != std::string::npos) p.chunked = true;
+      if (line.rfind("content-length:", 0) == 0 && !hasLength) {
+        hasLength = true;
+        p.length = decimalLength(std::string_view(line).substr(15));
+        if (!p.length) return true;
+      }
+    }
   }
-  if (head.find("chunked") != std::string::npos) return raw.find("\r\n0\r\n\r\n", headEnd) != std::string::npos ||
-                                                        raw.compare(headEnd + 4, 5, "0\r\n\r\n") == 0;
+  if (p.chunked) {
+    for (;;) {
+      const auto nl = raw.find("\r\n", p.chunkAt);
+      if (nl == std::string::npos) return raw.size() - p.chunkAt > 1024;
+      const auto size = chunkSize(std::string_view(raw).substr(p.chunkAt, nl - p.chunkAt));
+      if (!size) return true;
+      if (*size == 0) return raw.find("\r\n\r\n", nl) != std::string::npos;
+      const size_t left = raw.size() - (nl + 2);
+      if (*size > left || left - *size < 2) return false;
+      p.chunkAt = nl + 2 + *size + 2;
+    }
+  }
+  if (p.length) return raw.size() - p.headEnd - 4 >= *p.length;
   return false;
 }
 
 struct Attempt {
   std::string raw;
+  ReadProgress progress;
   std::optional<CoreError> error;
   bool done = false;
 };
@@ -197,9 +241,9 @@ asio::awaitable<void> exchange(Stream& stream, const std::string& request, Attem
     size_t n = co_await stream.async_read_some(asio::buffer(buf), asio::redirect_error(asio::use_awaitable, ec));
     at.raw.append(buf, n);
     if (at.raw.size() > cap) requestError("connection", "Download exceeds the size limit");
-    if (ec == asio::error::eof || (ec && replyComplete(at.raw))) break;
+    if (ec == asio::error::eof || (ec && replyComplete(at.raw, at.progress))) break;
     if (ec) throw asio::system_error(ec);
-    if (replyComplete(at.raw)) break;
+    if (replyComplete(at.raw, at.progress)) break;
   }
 }
 

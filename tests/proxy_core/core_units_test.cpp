@@ -383,6 +383,23 @@ TEST(HttpFetch, ChunkedBodiesWithBrokenFramingFail) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, options.timeout) << path;
   }
   EXPECT_EQ(core::httpGet(server.base() + "/ok", options).body, "hello world");
+
+  // A server that keeps the connection open: a broken framing ends the read
+  // at once instead of at the deadline, and so does a head that never ends.
+  ScriptedHttpServer open(
+      {
+          {"/minus", kChunkedHead + "5\r\nhello\r\n-1\r\n"},
+          {"/junk", kChunkedHead + "5\r\nhello\r\n" + std::string(2000, 'z')},
+          {"/head", "HTTP/1.1 200 OK\r\n" + std::string(70000, 'h')},
+          {"/chunks", kChunkedHead + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"},
+          {"/length", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nhello world"},
+      },
+      true);
+  EXPECT_EQ(messageOf([&] { core::httpGet(open.base() + "/minus", options); }), "Malformed chunk size");
+  EXPECT_EQ(messageOf([&] { core::httpGet(open.base() + "/junk", options); }), "Malformed chunk size");
+  EXPECT_EQ(messageOf([&] { core::httpGet(open.base() + "/head", options); }), "The HTTP reply's head is larger than 64 KB");
+  EXPECT_EQ(core::httpGet(open.base() + "/chunks", options).body, "hello world");
+  EXPECT_EQ(core::httpGet(open.base() + "/length", options).body, "hello world");
 }
 
 TEST(HttpFetch, RedirectsResolveAgainstTheCurrentUrl) {

@@ -200,7 +200,7 @@ void ScriptedHttpServer::serve(int fd) {
   const std::string path = sp1 == std::string::npos || sp2 <= sp1 ? "" : line.substr(sp1 + 1, sp2 - sp1 - 1);
   const auto it = replies_.find(path);
   sendAll(fd, it != replies_.end() ? it->second : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
-  ::shutdown(fd, SHUT_WR);
+  if (!holdOpen_) ::shutdown(fd, SHUT_WR);
   while (::recv(fd, &c, 1, 0) > 0) {
   }
 }

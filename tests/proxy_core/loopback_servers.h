@@ -68,10 +68,14 @@ class TinyHttpServer : public TcpService {
 };
 
 // Answers each request with the raw reply given for its path (a 404 for
-// other paths), then closes; keeps the request lines it read.
+// other paths), then closes, or with `holdOpen` waits for the client to;
+// keeps the request lines it read.
 class ScriptedHttpServer : public TcpService {
  public:
-  explicit ScriptedHttpServer(std::map<std::string, std::string> replies) : replies_(std::move(replies)) { start(); }
+  explicit ScriptedHttpServer(std::map<std::string, std::string> replies, bool holdOpen = false)
+      : replies_(std::move(replies)), holdOpen_(holdOpen) {
+    start();
+  }
   ~ScriptedHttpServer() override { stop(); }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port()); }
   std::vector<std::string> requestLines();
@@ -81,6 +85,7 @@ class ScriptedHttpServer : public TcpService {
 
  private:
   const std::map<std::string, std::string> replies_;
+  const bool holdOpen_;
   std::mutex linesMutex_;
   std::vector<std::string> lines_;
 };
