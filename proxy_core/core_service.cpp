@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -351,13 +352,31 @@ std::string CoreService::shownPath(const fs::path& p) const {
 }
 
 std::string CoreService::readFileAt(const std::string& path, size_t limit) const {
+  // A FIFO or a device named by the app (or linked from inside the home
+  // folder) would block open() or read without end: refused by its kind,
+  // before and after opening, named as the app knows it.
+  const fs::path h = home();
+  fs::path named = fs::path(path).is_relative() && !h.empty() ? h / path : fs::path(path);
+  named = named.lexically_normal();
+  const auto notRegular = [&] { return CoreError("file_error", "Not a regular file: " + shownPath(named)); };
+  struct stat st {};
+  if (::stat(named.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && shownPath(named) != named.string()) throw notRegular();
   const fs::path p = allowedPath(path);
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw CoreError("file_error", "Unable to open " + shownPath(p));
+  const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw CoreError("file_error", "Unable to open " + shownPath(p));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw notRegular();
   std::string data;
   char buf[65536];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    data.append(buf, static_cast<size_t>(in.gcount()));
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw CoreError("file_error", "Unable to read " + shownPath(p));
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
     if (data.size() > limit)
       throw CoreError("file_error", "File is too large (over " + byteSizeText(limit) + "): " + shownPath(p));
   }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -26,5 +27,14 @@ struct HttpResponse {
 // CoreError "request_error" (details.reason: timeout, dns, tls, connection)
 // or "request_bad_response" (details.statusCode) for a status outside 2xx.
 HttpResponse httpGet(const std::string& url, const HttpOptions& options = {});
+
+// A whole raw reply (head and body) split into status, headers and the
+// decoded body; fails with "request_error" for a reply whose framing is
+// broken or whose body passes `maxBytes`. `keepGoing` is called while the
+// body is decoded and may throw to stop it.
+HttpResponse parseHttpReply(const std::string& raw, size_t maxBytes, const std::function<void()>& keepGoing = {});
+
+// The reference resolved against the base URL (RFC 3986, section 5.2).
+std::string resolveUrl(const std::string& base, const std::string& reference);
 
 }  // namespace quorvex::core

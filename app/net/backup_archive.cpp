@@ -24,7 +24,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* failureName(BackupFailure f) { return f == BackupFailure::invalid ? "invalid" : "newerVersion"; }
+const char* failureName(BackupFailure f) {
+  switch (f) {
+    case BackupFailure::invalid: return "invalid";
+    case BackupFailure::newerVersion: return "newerVersion";
+    case BackupFailure::tooLarge: return "tooLarge";
+  }
+  return "invalid";
+}
 
 std::vector<std::string> splitSlash(const std::string& s) {
   std::vector<std::string> out;
@@ -311,7 +318,7 @@ class ArchiveReader {
     if ((st.valid & ZIP_STAT_COMP_SIZE) && limits_.maxRatio > 0 &&
         st.comp_size <= std::numeric_limits<std::uint64_t>::max() / limits_.maxRatio)
       allowed = std::min(allowed, std::max(limits_.ratioFloorBytes, st.comp_size * limits_.maxRatio));
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > allowed) throw BackupException(BackupFailure::invalid);
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > allowed) throw BackupException(BackupFailure::tooLarge);
 
     const fs::path target(*staged);
     fs::create_directories(target.parent_path());
@@ -326,19 +333,19 @@ class ArchiveReader {
     if (!in) throw BackupException(BackupFailure::invalid);
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + target.string());
-    auto refuse = [&] {
+    auto refuse = [&](BackupFailure why) {
       out.close();
       fs::remove(target, ec);
-      throw BackupException(BackupFailure::invalid);
+      throw BackupException(why);
     };
     std::vector<char> buffer(64 * 1024);
     std::uint64_t written = 0;
     while (true) {
       const zip_int64_t n = zip_fread(in.get(), buffer.data(), buffer.size());
-      if (n < 0) refuse();
+      if (n < 0) refuse(BackupFailure::invalid);
       if (n == 0) break;
       written += static_cast<std::uint64_t>(n);
-      if (written > allowed) refuse();
+      if (written > allowed) refuse(BackupFailure::tooLarge);
       out.write(buffer.data(), n);
       if (!out) throw std::runtime_error("cannot write " + target.string());
     }

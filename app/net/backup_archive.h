@@ -20,7 +20,8 @@
 
 namespace quorvex {
 
-enum class BackupFailure { invalid, newerVersion };
+// tooLarge: an entry unpacks past the limits (a zip bomb).
+enum class BackupFailure { invalid, newerVersion, tooLarge };
 
 class BackupException : public std::runtime_error {
  public:

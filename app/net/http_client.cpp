@@ -1,5 +1,7 @@
 #include "app/net/http_client.h"
 
+#include "app/net/http_reply_reader.h"
+
 #include "app/common/file_helpers.h"
 
 #include <QRegularExpression>
@@ -12,6 +14,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslError>
+#include <QSslSocket>
 
 #include <zlib.h>
 
@@ -280,9 +283,10 @@ HttpClient::HttpClient(HttpClientConfig config)
   manager_->setCookieJar(nullptr);
 }
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient() { endStrictExchanges(); }
 
 void HttpClient::shutDown() {
+  endStrictExchanges();
   if (!manager_) return;
   manager_.reset();
   // The replies it deleted hand their last clean-up over as deferred deletes.
@@ -404,6 +408,9 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
   }
   for (const auto& [n, v] : joined) qr.setRawHeader(n, v);
 
+  if (!manager_) throw HttpFailure(HttpFailureKind::cancel, "The app is closing: " + redactedUrl(url.toString().toStdString()));
+  if (req->strictFraming && req->saveToFile.isEmpty() && body.isEmpty() && (method == "GET" || method == "HEAD"))
+    return sendStrict(req, url, {joined.begin(), joined.end()}, method);
   if (!manager_) throw HttpFailure(HttpFailureKind::cancel, "The app is closing: " + redactedUrl(url.toString().toStdString()));
   if (method == "GET" && body.isEmpty()) {
     ex->reply = manager_->get(qr);
@@ -620,14 +627,325 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
   return result;
 }
 
+struct HttpClient::StrictExchange {
+  enum class Stop { none, cancelled, connectTimeout, idleTimeout, tooLarge };
+  explicit StrictExchange(bool bodiless) : reader(bodiless) {}
+
+  Completer<HttpResponse> done;
+  std::shared_ptr<HttpRequest> req;
+  QUrl url;
+  std::unique_ptr<QSslSocket> socket;
+  HttpReplyReader reader;
+  Stop stop = Stop::none;
+  bool finished = false;
+  bool sent = false;
+  bool answered = false;
+  bool certificateRefused = false;
+  bool decided = false;
+  bool damaged = false;
+  std::unique_ptr<BodyDecoder> decoder;
+  std::vector<QByteArray> pieces;
+  qint64 received = 0;
+  qint64 rawReceived = 0;
+  Scheduler::TimerId connectTimer = 0;
+  Scheduler::TimerId idleTimer = 0;
+  int cancelHandle = 0;
+
+  // Ends the exchange once: timers off, and the connection closed now.
+  // `deleteNow`: not called from one of the socket's own signals.
+  bool end(bool deleteNow = false) {
+    if (finished) return false;
+    finished = true;
+    if (connectTimer) scheduler().cancelTimer(connectTimer);
+    if (idleTimer) scheduler().cancelTimer(idleTimer);
+    if (req->cancel && cancelHandle) req->cancel->forget(cancelHandle);
+    if (socket) {
+      QSslSocket* s = socket.release();
+      s->disconnect();
+      s->abort();
+      if (deleteNow) {
+        delete s;
+      } else {
+        s->deleteLater();
+      }
+    }
+    return true;
+  }
+
+  void fail(HttpFailure f, bool deleteNow = false) {
+    if (end(deleteNow)) done.completeError(std::make_exception_ptr(std::move(f)));
+  }
+
+  // Body bytes as the reader hands them over, unpacked and capped as in Qt's path.
+  void take(const char* data, qsizetype size) {
+    if (damaged || stop != Stop::none) return;
+    if (!decided) {
+      decided = true;
+      decoder = BodyDecoder::forCoding(reader.headers().value("content-encoding").value_or(QByteArray()));
+    }
+    const auto cap = req->maxBodyBytes;
+    rawReceived += size;
+    if (cap && rawReceived > *cap) {
+      stop = Stop::tooLarge;
+      pieces.clear();
+      return;
+    }
+    if (!decoder) {
+      received += size;
+      if (cap && received > *cap) {
+        stop = Stop::tooLarge;
+        pieces.clear();
+        return;
+      }
+      pieces.emplace_back(data, size);
+      return;
+    }
+    const auto keep = [&](const char* d, qsizetype n) {
+      received += n;
+      if (cap && received > *cap) {
+        stop = Stop::tooLarge;
+        pieces.clear();
+        return false;
+      }
+      pieces.emplace_back(d, n);
+      return true;
+    };
+    if (decoder->feed(data, size, keep) == BodyDecoder::Step::damaged) {
+      damaged = true;
+      pieces.clear();
+    }
+  }
+
+  // Fails or answers once the reply is over, broken or stopped.
+  void settle() {
+    if (finished) return;
+    const std::string where = redactedUrl(url.toString().toStdString());
+    switch (stop) {
+      case Stop::cancelled: return fail(HttpFailure(HttpFailureKind::cancel, "The request was cancelled: " + where));
+      case Stop::connectTimeout:
+        return fail(HttpFailure(HttpFailureKind::connectionTimeout, "Connecting timed out: " + where));
+      case Stop::idleTimeout:
+        return fail(HttpFailure(answered || sent ? HttpFailureKind::receiveTimeout : HttpFailureKind::sendTimeout,
+                                "Transfer timed out: " + where));
+      case Stop::tooLarge:
+        return fail(HttpFailure(HttpFailureKind::connectionError, "Response body too large: " + where,
+                                TransportError::socket));
+      case Stop::none: break;
+    }
+    if (damaged)
+      return fail(HttpFailure(HttpFailureKind::connectionError, "The compressed body is damaged: " + where,
+                              TransportError::protocol, "the compressed body is damaged"));
+    if (reader.state() == HttpReplyReader::State::broken) {
+      // A body whose framing broke is a transfer cut short; a head that is no head, a protocol failure.
+      const bool inBody = reader.cut() || reader.status() != 0;
+      return fail(HttpFailure(HttpFailureKind::connectionError, reader.reason() + ": " + where,
+                              inBody ? TransportError::cut : TransportError::protocol, reader.reason()));
+    }
+    if (reader.state() != HttpReplyReader::State::done) return;
+    if (decoder && !decoder->complete()) {
+      const std::string cut = "the connection closed before the compressed body ended";
+      return fail(HttpFailure(HttpFailureKind::connectionError, cut + ": " + where, TransportError::cut, cut));
+    }
+    HttpResponse resp;
+    resp.statusCode = reader.status();
+    resp.statusText = reader.statusText();
+    resp.url = url;
+    resp.headers = reader.headers();
+    QByteArray body;
+    body.reserve(received);
+    for (auto& piece : pieces) body.append(std::exchange(piece, QByteArray()));
+    pieces.clear();
+    resp.body = std::move(body);
+    if (end()) done.complete(std::move(resp));
+  }
+
+  void abortWith(Stop why) {
+    if (finished || stop != Stop::none) return;
+    stop = why;
+    settle();
+  }
+};
+
+void HttpClient::endStrictExchanges() {
+  for (auto& weak : std::exchange(strictExchanges_, {}))
+    if (auto e = weak.lock())
+      e->fail(HttpFailure(HttpFailureKind::cancel, "The app is closing: " + redactedUrl(e->url.toString().toStdString())),
+              true);
+}
+
+Task<HttpResponse> HttpClient::sendStrict(std::shared_ptr<HttpRequest> req, QUrl url,
+                                          std::vector<std::pair<QByteArray, QByteArray>> headers, QByteArray method) {
+  using Stop = StrictExchange::Stop;
+  auto ex = std::make_shared<StrictExchange>(method == "HEAD");
+  std::erase_if(strictExchanges_, [](const auto& w) { return w.expired(); });
+  strictExchanges_.push_back(ex);
+  auto result = ex->done.task();
+  ex->req = req;
+  ex->url = url;
+  const bool https = url.scheme() == QLatin1String("https");
+  const QString host = url.host();
+  const int port = effectivePort(url);
+
+  QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
+  if (target.isEmpty()) target = "/";
+  if (url.hasQuery()) target += "?" + url.query(QUrl::FullyEncoded).toUtf8();
+  QByteArray hostHeader = host.contains(u':') ? "[" + host.toUtf8() + "]" : host.toUtf8();
+  if (url.port() >= 0 && port != (https ? 443 : 80)) hostHeader += ":" + QByteArray::number(port);
+  // Plain http is handed to an http proxy whole (absolute form), as Qt's path does; https goes through CONNECT.
+  const QNetworkProxy proxy =
+      config_.proxy ? proxyFromDirective(config_.proxy(url)) : QNetworkProxy(QNetworkProxy::NoProxy);
+  const bool forward = !https && proxy.type() == QNetworkProxy::HttpProxy;
+  if (forward) target = "http://" + hostHeader + target;
+  QByteArray request = method + " " + target + " HTTP/1.1\r\nhost: " + hostHeader + "\r\n";
+  if (forward && !proxy.user().isEmpty())
+    request += "proxy-authorization: Basic " + (proxy.user() + ":" + proxy.password()).toUtf8().toBase64() + "\r\n";
+  bool closing = false;
+  for (const auto& [n, v] : headers) {
+    if (n == "host") continue;
+    if (n == "connection") closing = true;
+    request += n + ": " + v + "\r\n";
+  }
+  if (!closing) request += "connection: close\r\n";
+  request += "\r\n";
+
+  ex->socket = std::make_unique<QSslSocket>();
+  QSslSocket* sock = ex->socket.get();
+  sock->setProxy(forward ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy);
+  sock->setReadBufferSize(kReadAhead);
+  std::weak_ptr<StrictExchange> weak = ex;
+
+  auto rearmIdle = [weak] {
+    auto e = weak.lock();
+    if (!e || e->finished || !e->req->idleTimeout) return;
+    if (e->idleTimer) scheduler().cancelTimer(e->idleTimer);
+    e->idleTimer = scheduler().startTimer(*e->req->idleTimeout, [weak] {
+      if (auto x = weak.lock()) {
+        x->idleTimer = 0;
+        x->abortWith(Stop::idleTimeout);
+      }
+    });
+  };
+  if (req->connectTimeout) {
+    ex->connectTimer = scheduler().startTimer(*req->connectTimeout, [weak] {
+      if (auto e = weak.lock()) {
+        e->connectTimer = 0;
+        e->abortWith(Stop::connectTimeout);
+      }
+    });
+  }
+  rearmIdle();
+
+  auto send = [weak, request, rearmIdle] {
+    auto e = weak.lock();
+    if (!e || e->finished || e->sent) return;
+    e->sent = true;
+    e->socket->write(request);
+    rearmIdle();
+  };
+  auto readSome = [weak, rearmIdle] {
+    auto e = weak.lock();
+    if (!e || e->finished) return;
+    const QByteArray bytes = e->socket->readAll();
+    if (bytes.isEmpty()) return;
+    if (!e->answered) {
+      e->answered = true;
+      if (e->connectTimer) scheduler().cancelTimer(std::exchange(e->connectTimer, 0));
+    }
+    rearmIdle();
+    e->reader.feed(bytes, [&](const char* d, qsizetype n) { e->take(d, n); });
+    if (e->req->onProgress && e->reader.status() != 0) {
+      const auto length = e->reader.headers().value("content-length");
+      e->req->onProgress(e->rawReceived, length ? length->trimmed().toLongLong() : -1);
+    }
+    e->settle();
+  };
+  auto ended = [weak, readSome] {
+    auto e = weak.lock();
+    if (!e || e->finished) return;
+    readSome();
+    if (e->finished) return;
+    e->reader.closed();
+    e->settle();
+  };
+
+  QObject::connect(sock, &QSslSocket::sslErrors, sock, [this, weak, host, port](const QList<QSslError>& errors) {
+    auto e = weak.lock();
+    if (!e || e->finished) return;
+    QSslCertificate cert;
+    for (const auto& err : errors)
+      if (!err.certificate().isNull()) {
+        cert = err.certificate();
+        break;
+      }
+    if (config_.allowBadCertificate && config_.allowBadCertificate(cert, host, port)) {
+      e->socket->ignoreSslErrors();
+    } else {
+      e->certificateRefused = true;
+    }
+  });
+  if (https) {
+    QObject::connect(sock, &QSslSocket::encrypted, sock, send);
+  } else {
+    QObject::connect(sock, &QAbstractSocket::connected, sock, send);
+  }
+  QObject::connect(sock, &QIODevice::bytesWritten, sock, rearmIdle);
+  QObject::connect(sock, &QIODevice::readyRead, sock, readSome);
+  QObject::connect(sock, &QAbstractSocket::disconnected, sock, ended);
+  QObject::connect(sock, &QAbstractSocket::errorOccurred, sock, [weak, ended, host](QAbstractSocket::SocketError err) {
+    auto e = weak.lock();
+    if (!e || e->finished) return;
+    if (err == QAbstractSocket::RemoteHostClosedError && e->sent) return ended();
+    const std::string text = e->socket->errorString().toStdString();
+    switch (err) {
+      case QAbstractSocket::HostNotFoundError:
+        return e->fail(HttpFailure(HttpFailureKind::connectionError, text, TransportError::hostLookup,
+                                   "Failed host lookup: '" + host.toStdString() + "'"));
+      case QAbstractSocket::SocketTimeoutError:
+        return e->fail(HttpFailure(HttpFailureKind::connectionTimeout, text, TransportError::timeout, text));
+      case QAbstractSocket::SslHandshakeFailedError:
+        if (e->certificateRefused)
+          return e->fail(HttpFailure(HttpFailureKind::badCertificate, text, TransportError::tls, text));
+        return e->fail(HttpFailure(HttpFailureKind::connectionError, text, TransportError::tls, text));
+      case QAbstractSocket::SslInternalError:
+      case QAbstractSocket::SslInvalidUserDataError:
+        return e->fail(HttpFailure(HttpFailureKind::connectionError, text, TransportError::tls, text));
+      default:
+        if (e->answered) {
+          const std::string cut = "the connection closed during the transfer (" + text + ")";
+          return e->fail(HttpFailure(HttpFailureKind::connectionError, cut, TransportError::cut, cut));
+        }
+        return e->fail(HttpFailure(HttpFailureKind::connectionError, text, TransportError::socket, text));
+    }
+  });
+
+  if (req->cancel) {
+    ex->cancelHandle = req->cancel->onCancel([weak] {
+      if (auto e = weak.lock()) e->abortWith(Stop::cancelled);
+    });
+  }
+  if (!ex->finished) {
+    if (https) {
+      sock->connectToHostEncrypted(host, static_cast<quint16>(port));
+    } else if (forward) {
+      sock->connectToHost(proxy.hostName(), proxy.port());
+    } else {
+      sock->connectToHost(host, static_cast<quint16>(port));
+    }
+  }
+  // The socket's handlers hold the exchange only weakly: this keeps it until it ends.
+  QObject::connect(sock, &QObject::destroyed, [ex] { (void)ex; });
+  return result;
+}
+
 namespace {
 
 // Only http and https reach Qt's manager: it would serve file:, data: and
 // qrc: itself, reading local files (a FIFO blocks the loop in open()).
-bool isWebUrl(const QUrl& url) {
-  return url.isValid() && !url.host().isEmpty() &&
-         (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+bool isWebScheme(const QUrl& url) {
+  return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
+
+bool isWebUrl(const QUrl& url) { return url.isValid() && !url.host().isEmpty() && isWebScheme(url); }
 
 }  // namespace
 
@@ -680,14 +998,29 @@ Task<HttpResponse> HttpClient::send(HttpRequest request) {
     if (isRedirect(r.statusCode) && req->maxRedirects > 0) {
       const auto location = r.headers.value("location");
       if (location && !location->trimmed().isEmpty()) {
-        const QUrl ref = QUrl::fromEncoded(location->trimmed());
-        if (ref.isValid()) {
+        const QByteArray raw = location->trimmed();
+        const QUrl ref = QUrl::fromEncoded(raw);
+        const bool controlBytes = std::any_of(raw.begin(), raw.end(), [](char c) {
+          return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+        });
+        if (!ref.isValid() || controlBytes) {
+          throw HttpFailure(HttpFailureKind::connectionError,
+                            "Redirected to an address that cannot be read from " +
+                                redactedUrl(url.toString().toStdString()),
+                            TransportError::redirectInvalid, "redirect to an unreadable address", r);
+        }
+        {
           if (hops + 1 > req->maxRedirects)
             throw HttpFailure(HttpFailureKind::connectionError,
                               "Too many redirects (more than " + std::to_string(req->maxRedirects) +
                                   "): " + redactedUrl(req->url.toString().toStdString()),
                               TransportError::tooManyRedirects, "too many redirects", r);
           const QUrl next = url.resolved(ref);
+          if (isWebScheme(next) && next.host().isEmpty()) {
+            throw HttpFailure(HttpFailureKind::connectionError,
+                              "Redirected to an address with no host from " + redactedUrl(url.toString().toStdString()),
+                              TransportError::redirectInvalid, "redirect to an address with no host", r);
+          }
           if (!isWebUrl(next)) {
             const std::string scheme = next.scheme().isEmpty() ? "no scheme" : next.scheme().toStdString() + ":";
             throw HttpFailure(HttpFailureKind::connectionError,

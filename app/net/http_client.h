@@ -60,8 +60,11 @@ enum class HttpFailureKind {
 // The error below HTTP that caused a connection or unknown failure; `cut`:
 // the connection closed after the exchange had begun (a body cut short);
 // `tooManyRedirects`: the redirect limit was reached; `redirectScheme`: a
-// redirect led to an address that is not http or https.
-enum class TransportError { none, tls, timeout, hostLookup, socket, protocol, cut, tooManyRedirects, redirectScheme };
+// redirect led to an address that is not http or https; `redirectInvalid`:
+// its address could not be read, or names no host.
+enum class TransportError {
+  none, tls, timeout, hostLookup, socket, protocol, cut, tooManyRedirects, redirectScheme, redirectInvalid
+};
 
 struct HttpResponse {
   int statusCode = 0;
@@ -135,6 +138,11 @@ struct HttpRequest {
   std::function<void(qint64 received, qint64 total)> onProgress;
   QString saveToFile;                      // stream the body there instead of memory
   std::optional<qint64> maxBodyBytes;      // larger bodies fail (connection error)
+  // A GET or HEAD into memory read by the app's own reader instead of Qt's:
+  // a head over 64 KB, a malformed chunk size or a chunked body cut short
+  // fails (Qt ends such a reply as complete), and a time-out or cancel ends
+  // the connection at once, whatever the server still sends.
+  bool strictFraming = false;
 };
 
 class HttpClient {
@@ -156,11 +164,17 @@ class HttpClient {
 
  private:
   struct Exchange;
+  struct StrictExchange;
+  Task<HttpResponse> sendStrict(std::shared_ptr<HttpRequest> request, QUrl url,
+                                std::vector<std::pair<QByteArray, QByteArray>> headers, QByteArray method);
+  // Fails the exchanges still open on their own sockets and closes those sockets now.
+  void endStrictExchanges();
   Task<HttpResponse> sendOnce(std::shared_ptr<HttpRequest> request, QUrl url, HttpHeaders headers,
                               QByteArray method, QByteArray body);
 
   HttpClientConfig config_;
   std::unique_ptr<QNetworkAccessManager> manager_;
+  std::vector<std::weak_ptr<StrictExchange>> strictExchanges_;
 };
 
 // The proxy of a directive; anything that is not a valid "PROXY host:port" is no proxy.

@@ -20,6 +20,7 @@ std::optional<NetworkFailureKind> fromTransport(TransportError t) {
     case TransportError::cut: return NetworkFailureKind::interrupted;
     case TransportError::tooManyRedirects: return NetworkFailureKind::tooManyRedirects;
     case TransportError::redirectScheme: return NetworkFailureKind::redirectScheme;
+    case TransportError::redirectInvalid: return NetworkFailureKind::redirectInvalid;
     case TransportError::none: return std::nullopt;
   }
   return std::nullopt;
@@ -111,6 +112,7 @@ QString networkFailureMessage(const NetworkFailure& f, const AppLocalizations& t
     case NetworkFailureKind::interrupted: return t.networkInterruptedError();
     case NetworkFailureKind::tooManyRedirects: return t.networkTooManyRedirectsError();
     case NetworkFailureKind::redirectScheme: return t.networkRedirectSchemeError();
+    case NetworkFailureKind::redirectInvalid: return t.networkRedirectInvalidError();
     case NetworkFailureKind::missingFolder:
       return t.davMissingFolderError(QString::fromStdString(f.detail.value_or("/")));
     case NetworkFailureKind::httpStatus: {

@@ -21,7 +21,7 @@ class AppLocalizations;
 // `tooManyRedirects` and `redirectScheme`: the server's redirects were
 // not followed (too many, or to an address that is not http or https).
 enum class NetworkFailureKind { timeout, hostLookup, connection, tls, httpStatus, cancelled, unknown, interrupted,
-                                missingFolder, tooManyRedirects, redirectScheme };
+                                missingFolder, tooManyRedirects, redirectScheme, redirectInvalid };
 
 struct NetworkFailure {
   NetworkFailureKind kind;

@@ -56,6 +56,8 @@ Task<HttpResponse> cappedDownload(std::string url, std::size_t maxBytes, HttpCli
     r.headers = target.headers;
     r.totalTimeout = request().downloadTimeout;
     r.maxBodyBytes = static_cast<qint64>(maxBytes);
+    // What is stored must be what the server sent whole: Qt's reader takes a broken chunked body as complete.
+    r.strictFraming = true;
     HttpClient& c = client ? *client : request().downloadClient();
     auto sending = c.send(std::move(r));
     HttpResponse response = co_await sending;
@@ -94,6 +96,11 @@ Task<Profile> update(Profile profile, AsyncProfileValidator validator, ProfileUp
     body = decompressUnlabeled(body, options.maxBytes);
   } catch (const DecompressLimitError&) {
     throw tooLarge("unpacked profile", options.maxBytes);
+  }
+  // A length of 0 or an empty chunked body: the server has no profile to give.
+  if (body.isEmpty()) {
+    commonPrint().log("getFileResponseForUrl error: an empty body for " + redactedUrl(profile.url), LogLevel::warning);
+    throw MessageException("The server sent an empty profile");
   }
   auto saving = saveFile(updated, body.toStdString(), std::move(validator), std::move(options));
   co_return co_await saving;

@@ -231,6 +231,8 @@ Task<HttpResponse> Request::download(std::string url, const char* logName) {
     r.headers = target.headers;
     r.totalTimeout = downloadTimeout;
     r.maxBodyBytes = downloadMaxBytes;
+    // Read by the app's own reader: a broken framing fails, and a hostile head holds no other fetch.
+    r.strictFraming = true;
     r.cancel = CancelToken();
     auto sending = download_.send(std::move(r));
     HttpResponse response = co_await sending;

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <netinet/in.h>
 #include <httplib.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -299,13 +300,28 @@ TEST(CoreEndToEnd, FileErrorsNameTheFileFromTheHomeFolderAndSayTheLimit) {
   const std::vector<Case> cases = {
       {"profiles/1.yaml", "File is too large (over 64 MB): profiles/1.yaml"},
       {"profiles/9.yaml", "Unable to open profiles/9.yaml"},
+      {"profiles/fifo.yaml", "Not a regular file: profiles/fifo.yaml"},
+      {"profiles/zero.yaml", "Not a regular file: profiles/zero.yaml"},
+      {"profiles", "Not a regular file: profiles"},
   };
+  // A FIFO would block open() until a writer came; a link to a device reads without end.
+  ASSERT_EQ(::mkfifo((core.home() / "profiles/fifo.yaml").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", core.home() / "profiles/zero.yaml");
   for (const Case& c : cases) {
     const Json reply = core.call("config.read", Json{{"path", (core.home() / c.path).string()}});
     EXPECT_EQ(CoreHarness::errorCode(reply), "file_error") << c.path;
     EXPECT_EQ(reply["error"].value("message", std::string()), c.message);
     EXPECT_EQ(reply.dump().find(core.home().string()), std::string::npos) << "no absolute path";
   }
+  // As the current profile too: refused in words, and the core goes on answering.
+  for (const char* path : {"profiles/fifo.yaml", "profiles/zero.yaml"}) {
+    const Json refused = core.call("config.setup", setupArgs(core, path));
+    EXPECT_NE(refused["error"].value("message", std::string()).find(std::string("Not a regular file: ") + path),
+              std::string::npos)
+        << refused.dump();
+  }
+  core.writeFile("profiles/2.yaml", kProfile);
+  EXPECT_EQ(CoreHarness::errorCode(core.call("config.setup", setupArgs(core, "profiles/2.yaml"))), "");
 }
 
 TEST(CoreEndToEnd, ConfinedCoreOpensOnlyItsHome) {

@@ -9,6 +9,7 @@
 #include "proxy_core/share_link.h"
 #include "proxy_core/yaml_json.h"
 #include "tests/proxy_core/age_test_util.h"
+#include "tests/proxy_core/loopback_servers.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -16,6 +17,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -305,6 +307,164 @@ TEST(HttpFetch, FollowsRedirectsAndReportsFailures) {
     EXPECT_EQ(e.details()["reason"], "connection");
   }
   EXPECT_EQ(errorCodeOf([&] { core::httpGet("ftp://127.0.0.1/x"); }), "request_error");
+}
+
+std::string messageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const CoreError& e) {
+    return e.what();
+  }
+  return "(no failure)";
+}
+
+const std::string kChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+
+TEST(HttpFetch, ChunkedBodiesWithBrokenFramingFail) {
+  const struct {
+    const char* name;
+    std::string body;
+    const char* says;  // empty: decodes to "hello world"
+  } cases[] = {
+      {"two chunks and an extension", "5;x=1\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", ""},
+      {"upper-case digits", "5\r\nhello\r\n00006\r\n world\r\n0\r\n\r\n", ""},
+      {"size that wraps to the same line", "5\r\nhello\r\nffffffffffffffec\r\nxx\r\n0\r\n\r\n", "Truncated chunked body"},
+      {"largest size", "ffffffffffffffff\r\nhello\r\n0\r\n\r\n", "Truncated chunked body"},
+      {"17 digits", "00000000000000005\r\nhello\r\n0\r\n\r\n", "Malformed chunk size"},
+      {"18 f", "5\r\nhello\r\nffffffffffffffffff\r\n0\r\n\r\n", "Malformed chunk size"},
+      {"minus one", "-1\r\nhello\r\n0\r\n\r\n", "Malformed chunk size"},
+      {"plus sign", "+5\r\nhello\r\n0\r\n\r\n", "Malformed chunk size"},
+      {"junk after a first chunk", "5\r\nhello\r\nzz\r\n0\r\n\r\n", "Malformed chunk size"},
+      {"junk after the digits", "5x\r\nhello\r\n0\r\n\r\n", "Malformed chunk size"},
+      {"empty size line", "\r\nhello\r\n0\r\n\r\n", "Malformed chunk size"},
+      {"data longer than its size", "3\r\nhello\r\n0\r\n\r\n", "Malformed chunk size"},
+      {"no last chunk", "5\r\nhello\r\n6\r\n world\r\n", "Truncated chunked body"},
+      {"cut inside a chunk", "5\r\nhel", "Truncated chunked body"},
+  };
+  for (const auto& c : cases) {
+    const std::string raw = kChunkedHead + c.body;
+    if (!*c.says) {
+      EXPECT_EQ(core::parseHttpReply(raw, 1000).body, "hello world") << c.name;
+      continue;
+    }
+    EXPECT_EQ(messageOf([&] { core::parseHttpReply(raw, 1000); }), c.says) << c.name;
+  }
+  EXPECT_EQ(messageOf([&] { core::parseHttpReply(kChunkedHead + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", 8); }),
+            "Download exceeds the size limit");
+  for (const char* length : {"-1", "+5", "5x", "99999999999999999999", ""}) {
+    EXPECT_EQ(messageOf([&] { core::parseHttpReply(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\n\r\nhello", 1000); }),
+              "Malformed Content-Length")
+        << length;
+  }
+  // The decoding asks whether to go on (the deadline, the stop flag) and ends when told.
+  std::string many = kChunkedHead;
+  for (int i = 0; i < 5000; ++i) many += "1\r\na\r\n";
+  many += "0\r\n\r\n";
+  int asked = 0;
+  EXPECT_EQ(messageOf([&] {
+              core::parseHttpReply(many, 1 << 20, [&] {
+                if (++asked == 3) throw CoreError("request_error", "stopped", nullptr);
+              });
+            }),
+            "stopped");
+
+  // Through the fetch: each broken reply fails, well before the deadline.
+  ScriptedHttpServer server({
+      {"/wrap", kChunkedHead + "5\r\nhello\r\nffffffffffffffec\r\n" + std::string(40, 'x')},
+      {"/minus", kChunkedHead + "-1\r\nhello\r\n0\r\n\r\n"},
+      {"/cut", kChunkedHead + "5\r\nhello\r\n"},
+      {"/ok", kChunkedHead + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"},
+  });
+  core::HttpOptions options;
+  options.timeout = std::chrono::seconds(20);
+  for (const char* path : {"/wrap", "/minus", "/cut"}) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorCodeOf([&] { core::httpGet(server.base() + path, options); }), "request_error") << path;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, options.timeout) << path;
+  }
+  EXPECT_EQ(core::httpGet(server.base() + "/ok", options).body, "hello world");
+
+  // A server that keeps the connection open: a broken framing ends the read
+  // at once instead of at the deadline, and so does a head that never ends.
+  ScriptedHttpServer open(
+      {
+          {"/minus", kChunkedHead + "5\r\nhello\r\n-1\r\n"},
+          {"/junk", kChunkedHead + "5\r\nhello\r\n" + std::string(2000, 'z')},
+          {"/head", "HTTP/1.1 200 OK\r\n" + std::string(70000, 'h')},
+          {"/chunks", kChunkedHead + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"},
+          {"/length", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nhello world"},
+      },
+      true);
+  EXPECT_EQ(messageOf([&] { core::httpGet(open.base() + "/minus", options); }), "Malformed chunk size");
+  EXPECT_EQ(messageOf([&] { core::httpGet(open.base() + "/junk", options); }), "Malformed chunk size");
+  EXPECT_EQ(messageOf([&] { core::httpGet(open.base() + "/head", options); }), "The HTTP reply's head is larger than 64 KB");
+  EXPECT_EQ(core::httpGet(open.base() + "/chunks", options).body, "hello world");
+  EXPECT_EQ(core::httpGet(open.base() + "/length", options).body, "hello world");
+}
+
+TEST(HttpFetch, RedirectsResolveAgainstTheCurrentUrl) {
+  const struct {
+    const char* reference;
+    const char* resolved;
+  } table[] = {
+      {"//h2/x", "http://h2/x"},
+      {"//h2", "http://h2"},
+      {"../x", "http://h:81/a/x"},
+      {"../../../x", "http://h:81/x"},
+      {"./x/./y/../z", "http://h:81/a/b/x/z"},
+      {"x", "http://h:81/a/b/x"},
+      {"/p?u=http://x", "http://h:81/p?u=http://x"},
+      {"?y", "http://h:81/a/b/c?y"},
+      {"#f", "http://h:81/a/b/c?q#f"},
+      {"HTTPS://o/z", "https://o/z"},
+      {"javascript:x", "javascript:x"},
+      {"mailto:a@b", "mailto:a@b"},
+      {"x:y/../z", "x:/z"},
+  };
+  for (const auto& t : table) EXPECT_EQ(core::resolveUrl("http://h:81/a/b/c?q", t.reference), t.resolved) << t.reference;
+  EXPECT_EQ(core::resolveUrl("http://h", "x"), "http://h/x");
+
+  const auto redirect = [](const std::string& location) {
+    return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n";
+  };
+  std::map<std::string, std::string> replies = {
+      {"/ok?next=http://x/", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"},
+      {"/a/b/ok", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nok2"},
+      {"/query", redirect("/ok?next=http://x/")},
+      {"/a/b/c", redirect("../b/./ok")},
+      {"/js", redirect("javascript:x")},
+      {"/nul", redirect(std::string("\0/ok", 4))},
+      {"/nul-inside", redirect(std::string("/o\0k", 4))},
+      {"/cr", redirect("/ok\rX: y")},
+      {"/space", redirect("/o k")},
+      {"/nohost", redirect("http:///etc/passwd")},
+  };
+  ScriptedHttpServer server(replies);
+  const std::string port = std::to_string(server.port());
+  ScriptedHttpServer other({{"/far", redirect("//127.0.0.1:" + port + "/ok?next=http://x/")}});
+  EXPECT_EQ(core::httpGet(server.base() + "/query").body, "ok");
+  EXPECT_EQ(core::httpGet(server.base() + "/a/b/c").body, "ok2");
+  EXPECT_EQ(core::httpGet(other.base() + "/far").body, "ok");
+  const struct {
+    const char* path;
+    const char* says;
+  } refused[] = {
+      {"/js", "Redirected to an address that is not http or https from 127.0.0.1"},
+      {"/nul", "Redirected to a malformed address from 127.0.0.1"},
+      {"/nul-inside", "Redirected to a malformed address from 127.0.0.1"},
+      {"/cr", "Redirected to a malformed address from 127.0.0.1"},
+      {"/space", "Redirected to a malformed address from 127.0.0.1"},
+      {"/nohost", "URL has no host: http:///etc/passwd"},
+  };
+  for (const auto& r : refused) EXPECT_EQ(messageOf([&] { core::httpGet(server.base() + r.path); }), r.says) << r.path;
+  // Only the paths served went out: no raw Location bytes on a request line.
+  const auto lines = server.requestLines();
+  EXPECT_EQ(lines.size(), 11u);
+  for (const auto& line : lines) {
+    const bool known = line.rfind("GET ", 0) == 0 && line.size() > 13 && line.compare(line.size() - 9, 9, " HTTP/1.1") == 0 &&
+                       replies.count(line.substr(4, line.size() - 13)) == 1;
+    EXPECT_TRUE(known) << line;
+  }
 }
 
 }  // namespace

@@ -178,6 +178,33 @@ void TinyHttpServer::serve(int fd) {
   }
 }
 
+std::vector<std::string> ScriptedHttpServer::requestLines() {
+  std::lock_guard lock(linesMutex_);
+  return lines_;
+}
+
+void ScriptedHttpServer::serve(int fd) {
+  std::string head;
+  char c;
+  while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+    if (::recv(fd, &c, 1, 0) != 1) break;
+    head.push_back(c);
+  }
+  const std::string line = head.substr(0, head.find("\r\n"));
+  {
+    std::lock_guard lock(linesMutex_);
+    lines_.push_back(line);
+  }
+  const auto sp1 = line.find(' ');
+  const auto sp2 = line.rfind(' ');
+  const std::string path = sp1 == std::string::npos || sp2 <= sp1 ? "" : line.substr(sp1 + 1, sp2 - sp1 - 1);
+  const auto it = replies_.find(path);
+  sendAll(fd, it != replies_.end() ? it->second : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+  if (!holdOpen_) ::shutdown(fd, SHUT_WR);
+  while (::recv(fd, &c, 1, 0) > 0) {
+  }
+}
+
 std::vector<std::string> Socks5Upstream::targets() {
   std::lock_guard lock(targetsMutex_);
   return targets_;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,6 +65,29 @@ class TinyHttpServer : public TcpService {
  private:
   int delayMs_;
   std::atomic<int> requests_{0};
+};
+
+// Answers each request with the raw reply given for its path (a 404 for
+// other paths), then closes, or with `holdOpen` waits for the client to;
+// keeps the request lines it read.
+class ScriptedHttpServer : public TcpService {
+ public:
+  explicit ScriptedHttpServer(std::map<std::string, std::string> replies, bool holdOpen = false)
+      : replies_(std::move(replies)), holdOpen_(holdOpen) {
+    start();
+  }
+  ~ScriptedHttpServer() override { stop(); }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port()); }
+  std::vector<std::string> requestLines();
+
+ protected:
+  void serve(int fd) override;
+
+ private:
+  const std::map<std::string, std::string> replies_;
+  const bool holdOpen_;
+  std::mutex linesMutex_;
+  std::vector<std::string> lines_;
 };
 
 // A socks5 server that sends every target, name or address, to

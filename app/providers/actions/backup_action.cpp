@@ -168,9 +168,10 @@ Task<bool> BackupAction::restoreIn(std::string work, RestoreOption option, Fetch
   }
   if (unusable) {
     const AppLocalizations& texts = currentAppLocalizations();
-    throw MessageException((*unusable == BackupFailure::newerVersion ? texts.backupFromNewerVersion()
-                                                                     : texts.invalidBackupFile())
-                               .toStdString());
+    const QString words = *unusable == BackupFailure::newerVersion ? texts.backupFromNewerVersion()
+                          : *unusable == BackupFailure::tooLarge   ? texts.invalidBackupFileTooLarge()
+                                                                   : texts.invalidBackupFile();
+    throw MessageException(words.toStdString());
   }
 
   if (contents.version == 0) {

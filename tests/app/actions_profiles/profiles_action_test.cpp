@@ -76,6 +76,31 @@ TEST_F(ProfilesFixture, RefusedUpdateKeepsTheOldFileAndDateButStoresTheEdits) {
   EXPECT_EQ(QDir(QString::fromStdString(profilesDir)).entryList(QDir::Files).size(), 1);
 }
 
+TEST_F(ProfilesFixture, AnEmptyBodyNeitherUpdatesNorAddsAProfileAndSaysSo) {
+  LoopbackServer server([](httplib::Server& s) {
+    s.Get("/sub", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+  });
+  Profile p = urlProfile(server.url("/sub"), "Sub");
+  p.lastUpdateDate = hoursAgo(5);
+  writeText(pathOf(p.id), "old: 1\n");
+  run(list().put(p));
+  try {
+    run(action->updateProfile(p));
+    FAIL() << "an empty body must fail the update";
+  } catch (const MessageException& e) {
+    EXPECT_STREQ(e.what(), "The server sent an empty profile");
+  }
+  EXPECT_EQ(fileText(pathOf(p.id)), "old: 1\n");
+  ASSERT_EQ(stored().size(), 1u);
+  EXPECT_EQ(storedSeconds(stored()[0].lastUpdateDate), storedSeconds(p.lastUpdateDate));
+
+  alerts.clear();
+  EXPECT_FALSE(run(action->addProfileFromLink(server.url("/sub"))));
+  EXPECT_EQ(alerts, (std::vector<std::string>{"Add profile: The server sent an empty profile"}));
+  EXPECT_EQ(stored().size(), 1u);
+  EXPECT_EQ(QDir(QString::fromStdString(profilesDir)).entryList(QDir::Files).size(), 1);
+}
+
 TEST_F(ProfilesFixture, ProfileDeletedDuringItsDownloadLeavesNoRowAndNoFile) {
   std::unique_ptr<LoopbackServer> server;
   server = std::make_unique<LoopbackServer>([&](httplib::Server& s) {

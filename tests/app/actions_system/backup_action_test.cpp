@@ -285,6 +285,23 @@ TEST_F(BackupActionTest, UnusableArchivesGiveTheirTextsAndNoArchiveChangesNothin
   } catch (const MessageException& e) {
     EXPECT_STREQ(e.what(), "This backup comes from a newer version of the app. Update the app before restoring it");
   }
+  {
+    // 8 MB of zeros pack to a few KB: far past what an entry may unpack to.
+    int err = 0;
+    zip_t* z = zip_open((root / "bomb.zip").string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    const std::string config = R"({"version": 1})";
+    const std::string zeros(8 << 20, '\0');
+    addEntry(z, "config.json", config);
+    addEntry(z, "database.sqlite", zeros);
+    ASSERT_EQ(zip_close(z), 0);
+  }
+  try {
+    b.run(b.action->restore(RestoreOption::all, giveArchive(root / "bomb.zip")));
+    FAIL() << "restored a zip bomb";
+  } catch (const MessageException& e) {
+    EXPECT_STREQ(e.what(), "Invalid backup file: it is too large once unpacked");
+  }
   auto none = [](std::string) { return Task<std::optional<std::string>>::fromValue(std::nullopt); };
   EXPECT_FALSE(b.run(b.action->restore(RestoreOption::all, none)));
   EXPECT_TRUE(b.tempIsEmpty());

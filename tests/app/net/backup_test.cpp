@@ -197,7 +197,7 @@ TEST(BackupArchive, CapsStopOversizedArchives) {
     readBackupArchive(archive.toStdString(), tmp.filePath("s1").toStdString(), limits);
     ADD_FAILURE() << "no failure";
   } catch (const BackupException& e) {
-    EXPECT_EQ(e.failure(), BackupFailure::invalid);
+    EXPECT_EQ(e.failure(), BackupFailure::tooLarge);
   }
   EXPECT_FALSE(QFile::exists(tmp.filePath("s1/profiles/1.yaml")));
   limits = {};
@@ -302,16 +302,22 @@ TEST(backup_hostile, OnlyWhatTheRestoreUsesIsUnpackedAndBombsStopAtTheCap) {
   // A named entry that unpacks far beyond its packed size, or past the
   // total, is refused before it is written.
   craft(tmp.filePath("bomb.zip"), {{"config.json", R"({"version":1})"}, {"database.sqlite", zeros}});
-  EXPECT_THROW(readBackupArchive(tmp.filePath("bomb.zip").toStdString(), tmp.filePath("s-bomb").toStdString()),
-               BackupException);
+  const auto failureOf = [](const QString& archive, const QString& stage, const BackupLimits& limits) {
+    try {
+      readBackupArchive(archive.toStdString(), stage.toStdString(), limits);
+    } catch (const BackupException& e) {
+      return e.failure();
+    }
+    return BackupFailure::invalid;  // read: caught below as not too large
+  };
+  EXPECT_EQ(failureOf(tmp.filePath("bomb.zip"), tmp.filePath("s-bomb"), {}), BackupFailure::tooLarge);
   EXPECT_FALSE(QFile::exists(tmp.filePath("s-bomb/database.sqlite")));
   BackupLimits small;
   const std::string config = R"({"version":1})";
   small.maxTotalBytes = config.size() + store.size() + 4;
   craft(tmp.filePath("total.zip"), {{"config.json", config}, {"database.sqlite", store},
                                     {"profiles/1.yaml", std::string(64, 'p')}});
-  EXPECT_THROW(readBackupArchive(tmp.filePath("total.zip").toStdString(), tmp.filePath("s-total").toStdString(), small),
-               BackupException);
+  EXPECT_EQ(failureOf(tmp.filePath("total.zip"), tmp.filePath("s-total"), small), BackupFailure::tooLarge);
   EXPECT_FALSE(QFile::exists(tmp.filePath("s-total/profiles/1.yaml")));
 }
 

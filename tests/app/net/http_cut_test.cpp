@@ -4,10 +4,12 @@
 #include "app/l10n/app_localizations.h"
 #include "app/net/dav_client.h"
 #include "app/net/http_client.h"
+#include "app/net/http_reply_reader.h"
 #include "app/net/network_error.h"
 #include "app/net/profile_update.h"
 #include "tests/app/net/net_test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,7 +23,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
 #include <thread>
 
 namespace quorvex {
@@ -154,6 +161,273 @@ TEST(net_http_cut, CutProfileUpdatesAndDavDownloadsKeepWhatIsStored) {
   auto downloading = dav.download(local);
   EXPECT_EQ((failureOf<void, HttpFailure>(downloading)).transport(), TransportError::cut);
   EXPECT_EQ(cutTestRead(local), "previous archive");
+}
+
+// An empty body is no profile: a length of 0, an empty chunked body or nothing before the close.
+TEST(net_http_cut, EmptyBodiesNeitherReplaceNorCreateAProfile) {
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::map<std::string, std::string> replies = {
+      {"/length-0", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"},
+      {"/empty-chunked", chunked + "0\r\n\r\n"},
+      {"/to-close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"},
+  };
+  CuttingServer server([&](const std::string&, const std::string& target) { return replies.at(target); });
+  QTemporaryDir dir;
+  const std::string profiles = dir.filePath("profiles").toStdString();
+  QDir().mkpath(QString::fromStdString(profiles));
+  const std::string old = "old: 1\n" + std::string(1000, '#') + "\n";
+  for (const auto& [path, reply] : replies) {
+    // An update keeps the stored profile byte for byte; an add stores nothing.
+    const Profile stored = Profile::normal(std::string("Sub"), server.url(path));
+    const QString file = QString::fromStdString(stored.filePath(profiles));
+    cutTestWrite(file, old);
+    auto updating = update(stored, cutTestAccept, {profiles});
+    EXPECT_STREQ((failureOf<Profile, MessageException>(updating)).what(), "The server sent an empty profile") << path;
+    EXPECT_EQ(cutTestRead(file), old) << path;
+    QFile::remove(file);
+    auto adding = update(Profile::normal(std::nullopt, server.url(path)), cutTestAccept, {profiles});
+    EXPECT_STREQ((failureOf<Profile, MessageException>(adding)).what(), "The server sent an empty profile") << path;
+    EXPECT_TRUE(QDir(QString::fromStdString(profiles)).entryList(QDir::Files | QDir::Hidden).isEmpty()) << path;
+  }
+}
+
+TEST(net_http_cut, RedirectsToUnreadableOrHostlessAddressesSaySo) {
+  const auto redirect = [](const std::string& location) {
+    return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n";
+  };
+  const std::map<std::string, std::string> replies = {
+      {"/nul", redirect(std::string("\0/x", 3))},
+      {"/nul-inside", redirect(std::string("/a\0b", 4))},
+      {"/no-host", redirect("http:///etc/passwd")},
+      {"/no-host-https", redirect("https:///x")},
+  };
+  CuttingServer server([&](const std::string&, const std::string& target) { return replies.at(target); });
+  HttpClient client;
+  const AppLocalizations& texts = currentAppLocalizations();
+  for (const auto& [path, reply] : replies) {
+    HttpRequest r;
+    r.url = QUrl(QString::fromStdString(server.url(path)));
+    auto sending = client.send(r);
+    const auto f = failureOf<HttpResponse, HttpFailure>(sending);
+    EXPECT_EQ(f.transport(), TransportError::redirectInvalid) << path << ": " << f.what();
+    EXPECT_EQ(networkErrorMessage(std::make_exception_ptr(f), texts).value_or("").toStdString(),
+              "The server redirected to an address that is not valid. The redirect was not followed")
+        << path;
+  }
+}
+
+// Profile downloads are read by the app's own reader: a chunked body whose
+// framing breaks after a first chunk is a cut transfer, not a short profile.
+TEST(net_http_cut, BrokenChunkedFramingFailsAndKeepsTheStoredProfile) {
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string first = "proxies: []\n";
+  const std::string rest = "rules:\n  - MATCH,DIRECT\n";
+  const auto hex = [](std::size_t n) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%zx", n);
+    return std::string(buf);
+  };
+  const std::string firstChunk = hex(first.size()) + "\r\n" + first + "\r\n";
+  const std::map<std::string, std::string> replies = {
+      {"/huge-size", chunked + "ffffffffffffffffff\r\n" + first + "\r\n0\r\n\r\n"},
+      {"/minus-first", chunked + "-1\r\n" + first + "\r\n0\r\n\r\n"},
+      {"/junk", chunked + firstChunk + "zz\r\n" + rest + "\r\n0\r\n\r\n"},
+      {"/wraps", chunked + firstChunk + "ffffffffffffffec\r\n" + rest + "\r\n0\r\n\r\n"},
+      {"/17-digits", chunked + firstChunk + "0000000000000000" + hex(rest.size()) + "\r\n" + rest + "\r\n0\r\n\r\n"},
+      {"/minus", chunked + firstChunk + "-1\r\n" + rest + "\r\n0\r\n\r\n"},
+      {"/too-long", chunked + hex(first.size() - 2) + "\r\n" + first + "\r\n0\r\n\r\n"},
+      {"/no-last-chunk", chunked + firstChunk},
+      {"/whole", chunked + hex(first.size()) + ";x=1\r\n" + first + "\r\n" + hex(rest.size()) + "\r\n" + rest +
+                     "\r\n0\r\nX-Trailer: 1\r\n\r\n"},
+  };
+  CuttingServer server([&](const std::string&, const std::string& target) { return replies.at(target); });
+  QTemporaryDir dir;
+  const std::string profiles = dir.filePath("profiles").toStdString();
+  QDir().mkpath(QString::fromStdString(profiles));
+  const AppLocalizations& texts = currentAppLocalizations();
+  const std::string old = "old: 1\n" + std::string(1000, '#') + "\n";
+  for (const auto& [path, reply] : replies) {
+    const Profile stored = Profile::normal(std::string("Sub"), server.url(path));
+    const QString file = QString::fromStdString(stored.filePath(profiles));
+    cutTestWrite(file, old);
+    auto updating = update(stored, cutTestAccept, {profiles});
+    if (path == "/whole") {
+      run(updating);
+      EXPECT_EQ(cutTestRead(file), first + rest);
+      QFile::remove(file);
+      continue;
+    }
+    try {
+      run(updating);
+      ADD_FAILURE() << path << " was stored";
+    } catch (const HttpFailure& f) {
+      EXPECT_EQ(f.transport(), TransportError::cut) << path << ": " << f.what();
+      EXPECT_EQ(networkErrorMessage(std::current_exception(), texts), texts.networkInterruptedError()) << path;
+    }
+    EXPECT_EQ(cutTestRead(file), old) << path;
+    EXPECT_EQ(QDir(QString::fromStdString(profiles)).entryList(QDir::Files | QDir::Hidden).size(), 1) << path;
+    QFile::remove(file);
+  }
+}
+
+TEST(net_http_cut, TheReplyReaderReadsTheSameWhateverPiecesTheBytesComeIn) {
+  const std::string replies[] = {
+      "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "5;a=b\r\nhello\r\n6\r\n world\r\n0\r\nX-T: 1\r\n\r\n",
+      "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nhello worldIGNORED",
+  };
+  for (const std::string& raw : replies) {
+    for (std::size_t piece : {raw.size(), std::size_t{1}, std::size_t{7}}) {
+      HttpReplyReader reader;
+      std::string body;
+      for (std::size_t at = 0; at < raw.size(); at += piece)
+        reader.feed(QByteArray::fromStdString(raw.substr(at, piece)), [&](const char* d, qsizetype n) { body.append(d, n); });
+      EXPECT_EQ(reader.state(), HttpReplyReader::State::done) << piece << ": " << reader.reason();
+      EXPECT_EQ(reader.status(), 200);
+      EXPECT_EQ(body, "hello world") << piece;
+    }
+  }
+  // Until the connection ends, a body without a length is not known to be whole.
+  HttpReplyReader toClose;
+  toClose.feed("HTTP/1.1 200 OK\r\n\r\nabc", [](const char*, qsizetype) {});
+  EXPECT_EQ(toClose.state(), HttpReplyReader::State::body);
+  toClose.closed();
+  EXPECT_EQ(toClose.state(), HttpReplyReader::State::done);
+  HttpReplyReader short_;
+  short_.feed("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", [](const char*, qsizetype) {});
+  short_.closed();
+  EXPECT_EQ(short_.reason(), "the connection closed after 3 of 10 bytes");
+  for (const char* head : {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n",
+                           "HTTP/1.1 2x0 OK\r\n\r\n", "HTTP/1.1 200 OK\r\n folded\r\n\r\n"}) {
+    HttpReplyReader bad;
+    bad.feed(head, [](const char*, qsizetype) {});
+    EXPECT_EQ(bad.state(), HttpReplyReader::State::broken) << head;
+  }
+}
+
+// Sends a head whose header lines never end, a line every `pauseMs`,
+// until the client closes the connection.
+class EndlessHeadServer {
+ public:
+  explicit EndlessHeadServer(int pauseMs) : pauseMs_(pauseMs) {
+    fd_ = nettest::listenOnLoopback(port_);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~EndlessHeadServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  bool closedByClient() const { return closedByClient_; }
+  bool accepted() const { return accepted_; }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      accepted_ = true;
+      const std::string line = "X-Pad: " + std::string(1000, 'a') + "\r\n";
+      std::string out = "HTTP/1.1 200 OK\r\n";
+      while (!stop_) {
+        pollfd w{c, POLLOUT, 0};
+        if (::poll(&w, 1, 50) <= 0) continue;
+        if (::send(c, out.data(), out.size(), MSG_NOSIGNAL) < 0) {
+          closedByClient_ = true;
+          break;
+        }
+        out = line;
+        if (pauseMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+      }
+      ::close(c);
+    }
+  }
+
+  int pauseMs_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> closedByClient_{false};
+  std::atomic<bool> accepted_{false};
+  std::thread thread_;
+};
+
+TEST(net_http_cut, EndlessHeadersFailInTimeAndHoldNoOtherFetch) {
+  CuttingServer other([](const std::string&, const std::string&) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kCutProfile.size()) + "\r\n\r\n" + kCutProfile;
+  });
+  QTemporaryDir dir;
+  const std::string profiles = dir.filePath("profiles").toStdString();
+  QDir().mkpath(QString::fromStdString(profiles));
+  {
+    // As fast as the server can send them: refused at the head's bound.
+    EndlessHeadServer flood(0);
+    auto updating = update(Profile::normal(std::string("Sub"), flood.url("/sub")), cutTestAccept, {profiles});
+    const auto f = failureOf<Profile, HttpFailure>(updating);
+    EXPECT_EQ(f.transport(), TransportError::protocol) << f.what();
+    EXPECT_EQ(f.transportText(), "the reply's head is larger than 64 KB");
+    // Right after it, another server answers, through the profile reader and through Qt's.
+    auto next = update(Profile::normal(std::string("Other"), other.url("/p")), cutTestAccept, {profiles});
+    EXPECT_EQ(cutTestRead(QString::fromStdString(run(next).filePath(profiles))), kCutProfile);
+    HttpClient client;
+    HttpRequest r;
+    r.url = QUrl(QString::fromStdString(other.url("/q")));
+    auto plain = client.send(r);
+    EXPECT_EQ(run(plain).body, QByteArray::fromStdString(kCutProfile));
+  }
+  {
+    // Slowly, under the bound: the time-out fails the fetch and closes the connection.
+    EndlessHeadServer trickle(20);
+    HttpClient client;
+    HttpRequest r;
+    r.url = QUrl(QString::fromStdString(trickle.url("/sub")));
+    r.strictFraming = true;
+    r.totalTimeout = std::chrono::milliseconds(300);
+    auto sending = client.send(r);
+    EXPECT_EQ((failureOf<HttpResponse, HttpFailure>(sending)).kind(), HttpFailureKind::receiveTimeout);
+    for (int i = 0; i < 1000 && !trickle.closedByClient(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(trickle.closedByClient());
+  }
+  {
+    // A client that shuts down ends what it still reads, and closes the connection.
+    EndlessHeadServer trickle(20);
+    HttpClient client;
+    HttpRequest r;
+    r.url = QUrl(QString::fromStdString(trickle.url("/sub")));
+    r.strictFraming = true;
+    auto sending = client.send(r);
+    for (int i = 0; i < 1000 && !trickle.accepted(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(trickle.accepted());
+    client.shutDown();
+    EXPECT_EQ((failureOf<HttpResponse, HttpFailure>(sending)).kind(), HttpFailureKind::cancel);
+    for (int i = 0; i < 1000 && !trickle.closedByClient(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(trickle.closedByClient());
+  }
+  EXPECT_EQ(QDir(QString::fromStdString(profiles)).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(net_http_cut, ProfileDownloadsGoThroughTheChosenProxy) {
+  std::mutex mutex;
+  std::vector<std::string> asked;
+  CuttingServer proxy([&](const std::string& method, const std::string& target) {
+    std::lock_guard lock(mutex);
+    asked.push_back(method + " " + target);
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kCutProfile.size()) + "\r\n\r\n" + kCutProfile;
+  });
+  const QUrl proxyUrl(QString::fromStdString(proxy.url("/")));
+  HttpClientConfig config;
+  config.proxy = [&](const QUrl&) { return "PROXY u:p@127.0.0.1:" + std::to_string(proxyUrl.port()); };
+  HttpClient client(config);
+  HttpRequest r;
+  r.url = QUrl("http://origin.invalid:8080/sub?t=1");
+  r.strictFraming = true;
+  auto sending = client.send(r);
+  EXPECT_EQ(run(sending).body, QByteArray::fromStdString(kCutProfile));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(asked, (std::vector<std::string>{"GET http://origin.invalid:8080/sub?t=1"}));
 }
 
 }  // namespace

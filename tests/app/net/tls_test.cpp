@@ -83,6 +83,20 @@ TEST(Certificates, SelfSignedServerFollowsTheSettingButNeverOnTheReleaseClient) 
   auto accepted = request().getFileResponseForUrl(url);
   EXPECT_EQ(run(accepted).body.value_or(""), "secret");
 
+  // The same through the app's own reader of profile downloads.
+  for (bool check : {true, false}) {
+    state.checkCertificate = check;
+    HttpRequest own;
+    own.url = QUrl(QString::fromStdString(url));
+    own.strictFraming = true;
+    auto sending = request().downloadClient().send(own);
+    if (check) {
+      EXPECT_EQ((failureOf<HttpResponse, HttpFailure>(sending).kind()), HttpFailureKind::badCertificate);
+    } else {
+      EXPECT_EQ(run(sending).body.value_or(""), "secret");
+    }
+  }
+
   HttpRequest release;
   release.url = QUrl(QString::fromStdString(url));
   auto strict = request().releaseClient().send(release);
