@@ -2,6 +2,7 @@
 
 #include "app/common/app_path.h"
 #include "app/providers/actions/config_file.h"
+#include "app/providers/actions/listening_ports.h"
 #include "app/common/text_helpers.h"
 #include "app/core/core_method.h"
 #include "app/l10n/app_localizations.h"
@@ -279,6 +280,10 @@ Task<void> SetupAction::applyStep(SetupParams params, std::string yaml, std::str
     auto ensuring = ensureProviderFolders(*profileId);
     co_await ensuring;
   }
+  // Ports no listener can take never reach the core, whose answer would
+  // name the configuration's key rather than the setting.
+  if (auto issue = listeningPortIssue(container_.read(patchDirarConfigProvider), currentAppLocalizations()))
+    throw MessageException(issue->toStdString());
   std::exception_ptr rejected;
   try {
     auto setting = setupCore(params, preload);

@@ -166,6 +166,10 @@ class SetupAction {
   Task<void> setListening(bool listening);
   Task<void> suspendStep();
   Task<void> updateConfigStep(UpdateParams params);
+  // After the mixed port's move to `refused` failed: the setting goes back
+  // to the port the core still listens on.
+  void restoreListeningPort(Int refused);
+  static bool isListenerFailure(const std::exception_ptr& error, const std::string& kind);
   void setLocalRunning(bool running);
   void rollbackRunning(const Request& request);
   bool isCurrent(const Request& request) const { return runRequest_ == request; }
