@@ -365,9 +365,15 @@ Task<bool> SetupAction::requestAdmin(bool tunEnable) {
 }
 
 Task<bool> SetupAction::restartCoreAfterAuthorization() {
+  // The core moves under the helper service just installed: what was
+  // connected through it is cut, and the user is told so.
+  const bool wasRunning = container_.read(runTimeProvider).has_value();
   try {
     auto restarting = env_.restartCore();
-    co_return co_await restarting;
+    const bool restarted = co_await restarting;
+    if (restarted && wasRunning)
+      ctx_.showBanner(currentAppLocalizations().helperInstalledConnectionsResetTip().toStdString(), BannerLevel::info);
+    co_return restarted;
   } catch (...) {
     container_.notifier(authorizedTunEnableProvider).setValue(TunAuthorizationState::none);
     throw;
