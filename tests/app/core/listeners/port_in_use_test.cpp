@@ -269,7 +269,8 @@ TEST_F(PortInUseTest, ARefusedMoveKeepsThePortThatListensInTheSettingsAndTheSyst
 
   // A stop and a start go on with the port that listens.
   ASSERT_TRUE(waitFor(setup_->setRunning(false), std::chrono::seconds(30)));
-  EXPECT_FALSE(accepts(p1));
+  // The core closes its listener after it answered the stop.
+  EXPECT_TRUE(pumpUntil([&] { return !accepts(p1); }, 30000));
   ASSERT_TRUE(start());
   EXPECT_TRUE(accepts(p1));
   EXPECT_EQ(shown_.size(), 1u) << shown_.back();
