@@ -633,6 +633,16 @@ Json CoreService::configSetupChecked(const Json& args) {
     if (args.contains("options") && args["options"].is_object()) coreOptions_ = args["options"];
     ++generation_;
     listenerFailure = pushEngineConfig(/*retryListeners=*/true);
+    if (listenerFailure && engine_->listening()) {
+      // A port that did not open is not taken: the configuration carries the
+      // ports that listen, so that the next start does not try it again.
+      const Json bound = engine_->boundPorts();
+      for (const auto& [kind, key] : {std::pair<const char*, const char*>{"mixed", "mixed-port"},
+                                      {"http", "port"},
+                                      {"socks", "socks-port"}})
+        running_->config[key] = bound.value(kind, 0);
+      pushEngineConfig(/*retryListeners=*/false);
+    }
   }
   log("info", "Configuration set up");
   startTimers();

@@ -230,6 +230,7 @@ Task<SetupTaskResult> SetupAction::setupConfig(ApplyOptions options) {
 
   if (build && ctx_.appliedConfigMd5 == md5 && !options.force) {
     appliedInputs_ = inputs;
+    if (inputs) takenPorts_ = inputs->patch;
     ctx_.appliedConfigCounts = build->counts;
     if (options.preloadInvoke) {
       auto preloading = options.preloadInvoke();
@@ -289,6 +290,7 @@ Task<void> SetupAction::applyStep(SetupParams params, std::string yaml, std::str
     auto setting = setupCore(params, preload);
     co_await setting;
   } catch (const CoreMethodException& e) {
+    if (e.code() == "listener_error" && inputs) restoreListeningPorts(inputs->patch);
     if (preload || e.code() != "config_rejected") throw;
     rejected = std::current_exception();
   }
@@ -305,6 +307,7 @@ Task<void> SetupAction::applyStep(SetupParams params, std::string yaml, std::str
   ctx_.appliedConfigMd5 = md5;
   ctx_.appliedConfigCounts = counts.value_or(ConfigCounts{});
   appliedInputs_ = inputs;
+  if (inputs) takenPorts_ = inputs->patch;
   auto refreshing = refresh();
   co_await refreshing;
 }

@@ -292,14 +292,23 @@ Task<void> SetupAction::updateConfigStep(UpdateParams params) {
 
 void SetupAction::restoreListeningPort(Int refused) {
   const std::optional<VpnOptions>& running = container_.read(runningVpnOptionsProvider);
-  if (!running || running->port == refused) return;
-  // The core goes on listening where it was: the setting says so again,
-  // unless the user has since moved on to another port.
-  const Int inForce = running->port;
-  container_.notifier(patchDirarConfigProvider).update([refused, inForce](const PatchDirarConfig& p) {
-    if (p.mixedPort != refused) return p;
+  if (running) restorePort(&PatchDirarConfig::mixedPort, refused, running->port);
+}
+
+void SetupAction::restoreListeningPorts(const PatchDirarConfig& refused) {
+  restoreListeningPort(refused.mixedPort);
+  if (!takenPorts_) return;
+  // The core keeps these where the last set-up it took put them.
+  for (Int PatchDirarConfig::*field : {&PatchDirarConfig::port, &PatchDirarConfig::socksPort})
+    restorePort(field, refused.*field, (*takenPorts_).*field);
+}
+
+void SetupAction::restorePort(Int PatchDirarConfig::*field, Int refused, Int inForce) {
+  if (refused == inForce) return;
+  container_.notifier(patchDirarConfigProvider).update([field, refused, inForce](const PatchDirarConfig& p) {
+    if (p.*field != refused) return p;
     PatchDirarConfig next = p;
-    next.mixedPort = inForce;
+    next.*field = inForce;
     return next;
   });
 }

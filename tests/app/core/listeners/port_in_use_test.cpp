@@ -287,6 +287,65 @@ TEST_F(PortInUseTest, ARefusedMoveKeepsThePortThatListensInTheSettingsAndTheSyst
   EXPECT_EQ(shown_.size(), 1u) << shown_.back();
 }
 
+TEST_F(PortInUseTest, ARefusedHttpOrSocksPortKeepsThePortThatListensInTheCoreAndTheSettings) {
+  container_->notifier(state::networkSettingProvider).update([](NetworkProps n) {
+    n.systemProxy = true;
+    return n;
+  });
+  const Int mixed = freePort();
+  withMixedPort(mixed);
+  ASSERT_TRUE(start());
+  wireAsTheApp();
+  ASSERT_TRUE(pumpUntil([&] { return platform_.started == std::vector<int>{int(mixed)}; }, 30000));
+
+  struct Case {
+    const char* kind;
+    Int PatchDirarConfig::*field;
+  };
+  for (const Case& c : {Case{"http", &PatchDirarConfig::port}, Case{"socks", &PatchDirarConfig::socksPort}}) {
+    SCOPED_TRACE(c.kind);
+    const auto stored = [&] { return container_->read(state::patchDirarConfigProvider).*c.field; };
+    const auto setAsTheFormDoes = [&](Int port) {
+      container_->notifier(state::patchDirarConfigProvider).update([&c, port](PatchDirarConfig p) {
+        p.*c.field = port;
+        return p;
+      });
+    };
+    const auto taken = [&](Int port) {
+      const auto& applied = setup_->appliedInputs();
+      return applied && applied->patch.*c.field == port;
+    };
+    const Int p1 = freePort();
+    setAsTheFormDoes(p1);
+    ASSERT_TRUE(pumpUntil([&] { return taken(p1) && accepts(p1); }, 30000));
+
+    HeldPort held;
+    shown_.clear();
+    setAsTheFormDoes(held.port());
+    ASSERT_TRUE(pumpUntil([&] { return stored() == p1 && !shown_.empty() && logged("Unable to listen"); }, 30000))
+        << "stored " << stored();
+    // The setting put back is applied again, and taken.
+    ASSERT_TRUE(pumpUntil([&] { return taken(p1); }, 30000));
+    EXPECT_EQ(shown_, std::vector<std::string>{inFrench(held.port())});
+    EXPECT_TRUE(accepts(p1));
+
+    // The core kept the port that listens: a stop and a start open it again.
+    ASSERT_TRUE(waitFor(setup_->setRunning(false), std::chrono::seconds(30)));
+    EXPECT_TRUE(pumpUntil([&] { return !accepts(p1) && !accepts(mixed); }, 30000));
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(accepts(p1));
+    EXPECT_EQ(stored(), p1);
+
+    const Int p3 = freePort();
+    setAsTheFormDoes(p3);
+    ASSERT_TRUE(pumpUntil([&] { return taken(p3) && accepts(p3); }, 30000));
+    EXPECT_EQ(stored(), p3);
+    EXPECT_FALSE(accepts(p1));
+    EXPECT_EQ(shown_.size(), 1u) << shown_.back();
+    for (int port : platform_.started) EXPECT_EQ(port, mixed) << "the system proxy was handed another port";
+  }
+}
+
 TEST_F(PortInUseTest, PortsNoListenerCanTakeAreToldInWordsAndNeverShowRunning) {
   const AppLocalizations fr = AppLocalizations::load(l10n::Locale{"fr", {}, std::nullopt});
   const Int socks = freePort();
