@@ -290,7 +290,7 @@ Task<void> SetupAction::applyStep(SetupParams params, std::string yaml, std::str
     auto setting = setupCore(params, preload);
     co_await setting;
   } catch (const CoreMethodException& e) {
-    if (e.code() == "listener_error" && inputs) restoreListeningPorts(inputs->patch);
+    if (inputs) restoreListeningPorts(std::current_exception(), inputs->patch);
     if (preload || e.code() != "config_rejected") throw;
     rejected = std::current_exception();
   }

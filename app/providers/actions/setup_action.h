@@ -169,9 +169,9 @@ class SetupAction {
   // After the mixed port's move to `refused` failed: the setting goes back
   // to the port the core still listens on.
   void restoreListeningPort(Int refused);
-  // After a set-up the core answered with a listener failure: the listening
-  // ports go back from `refused` to those the core still listens on.
-  void restoreListeningPorts(const PatchDirarConfig& refused);
+  // After a set-up the core answered with `failure`: the ports of the
+  // listeners it names go back from `refused` to those still listening.
+  void restoreListeningPorts(const std::exception_ptr& failure, const PatchDirarConfig& refused);
   // Sets `field` back from `refused` to `inForce`, unless the user has
   // since moved on to another port.
   void restorePort(Int PatchDirarConfig::*field, Int refused, Int inForce);

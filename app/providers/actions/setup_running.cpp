@@ -295,12 +295,13 @@ void SetupAction::restoreListeningPort(Int refused) {
   if (running) restorePort(&PatchDirarConfig::mixedPort, refused, running->port);
 }
 
-void SetupAction::restoreListeningPorts(const PatchDirarConfig& refused) {
-  restoreListeningPort(refused.mixedPort);
+void SetupAction::restoreListeningPorts(const std::exception_ptr& failure, const PatchDirarConfig& refused) {
+  if (isListenerFailure(failure, "mixed")) restoreListeningPort(refused.mixedPort);
   if (!takenPorts_) return;
   // The core keeps these where the last set-up it took put them.
-  for (Int PatchDirarConfig::*field : {&PatchDirarConfig::port, &PatchDirarConfig::socksPort})
-    restorePort(field, refused.*field, (*takenPorts_).*field);
+  for (const auto& [kind, field] : {std::pair{"http", &PatchDirarConfig::port}, {"socks", &PatchDirarConfig::socksPort}}) {
+    if (isListenerFailure(failure, kind)) restorePort(field, refused.*field, (*takenPorts_).*field);
+  }
 }
 
 void SetupAction::restorePort(Int PatchDirarConfig::*field, Int refused, Int inForce) {
