@@ -102,6 +102,7 @@ Task<void> run(QWidget* view) {
   state::Container* container = nullptr;
   // The core's roots are parsed on a worker while the steps below run.
   startReadingCoreRoots();
+  std::exception_ptr failure;
   try {
     auto nativeInit = NativeLib::instance().init();
     co_await nativeInit;
@@ -114,18 +115,35 @@ Task<void> run(QWidget* view) {
     auto network = installNetworkServices(*container);
     co_await network;
   } catch (...) {
-    const auto error = std::current_exception();
-    failureText() = compactError(error);
-    const InitFailureKind kind = initFailureKindOf(error);
+    failure = std::current_exception();
+  }
+  if (failure) {
+    failureText() = compactError(failure);
+    InitFailureCause cause{initFailureKindOf(failure), {}};
+    if (cause.kind == InitFailureKind::general) {
+      // What the data folder shows names the cause better than the text of
+      // the step that met it ("Failed to save migrated preferences").
+      try {
+        auto home = appPath().homeDirPath();
+        const std::string homePath = co_await home;
+        auto prefs = appPath().sharedPreferencesPath();
+        const std::string prefsPath = co_await prefs;
+        cause = dataFolderCause(QString::fromStdString(homePath), QString::fromStdString(prefsPath));
+      } catch (...) {
+      }
+    }
+    const InitFailureKind kind = cause.kind;
     // The error may quote a subscription address: its token stays out of the log.
-    logWarning(std::string(kind == InitFailureKind::databaseUnreadable ? "Startup failed, the database cannot be read: "
-                                                                       : "Startup failed: ") +
-               redactedUrlsIn(failureText()));
+    const char* lead = kind == InitFailureKind::databaseUnreadable ? "Startup failed, the database cannot be read: "
+                       : kind == InitFailureKind::dataFolderReadOnly ? "Startup failed, the data folder is read-only: "
+                       : kind == InitFailureKind::settingsNotAFile ? "Startup failed, the settings file is a folder: "
+                                                                    : "Startup failed: ";
+    logWarning(std::string(lead) + redactedUrlsIn(failureText()));
     // Its own root, with nothing of what the start-up left half-built.
     if (view) {
       showInitErrorApp(view, QString::fromStdString(failureText()), QStringLiteral("<no stack trace>"),
                        InitErrorActions{.clearData = [] { return clearAppData(); }, .exit = exitAfterInitFailure},
-                       std::nullopt, kind);
+                       std::nullopt, kind, cause.path);
     }
     if (Window* w = window()) {
       auto showing = w->showInitFailure(exitAfterInitFailure);

@@ -652,6 +652,16 @@ Json CoreService::configSetupChecked(const Json& args) {
     if (args.contains("options") && args["options"].is_object()) coreOptions_ = args["options"];
     ++generation_;
     listenerFailure = pushEngineConfig(/*retryListeners=*/true);
+    if (listenerFailure && engine_->listening()) {
+      // A port that did not open is not taken: the configuration carries the
+      // ports that listen, so that the next start does not try it again.
+      const Json bound = engine_->boundPorts();
+      for (const auto& [kind, key] : {std::pair<const char*, const char*>{"mixed", "mixed-port"},
+                                      {"http", "port"},
+                                      {"socks", "socks-port"}})
+        running_->config[key] = bound.value(kind, 0);
+      pushEngineConfig(/*retryListeners=*/false);
+    }
   }
   {
     std::lock_guard lock(timerMutex_);
@@ -677,6 +687,9 @@ Json CoreService::configUpdate(const Json& args) {
     if (keys.count(k) == 0 || v.is_null()) continue;  // null keeps what the profile says
     changes[k] = v;
   }
+  const std::optional<Json> runningBefore = running_ ? std::optional<Json>(running_->config) : std::nullopt;
+  const Json settingsBefore = settings_;
+  const Json optionsBefore = coreOptions_;
   if (running_) {
     Json next = mergeOverlay(running_->config, changes);
     if (auto problem = configProblem(next)) throw CoreError("config_rejected", *problem);
@@ -686,7 +699,15 @@ Json CoreService::configUpdate(const Json& args) {
   }
   settings_ = mergeOverlay(settings_, changes);
   if (args.contains("options") && args["options"].is_object()) coreOptions_ = args["options"];
-  if (auto failure = pushEngineConfig(/*retryListeners=*/true)) throw *failure;
+  if (auto failure = pushEngineConfig(/*retryListeners=*/true)) {
+    // A port that did not open is not taken: the configuration stays what
+    // listens, so that the next start does not try the refused port again.
+    if (runningBefore) running_->config = *runningBefore;
+    settings_ = settingsBefore;
+    coreOptions_ = optionsBefore;
+    pushEngineConfig(/*retryListeners=*/false);
+    throw *failure;
+  }
   return nullptr;
 }
 

@@ -786,7 +786,9 @@ std::optional<CoreError> ProxyEngine::Impl::followListeners(const EngineConfig& 
     }
   }
   if (changed) logListeners();
-  if (failure) log("error", failure->what());
+  // The caller gets the failure as its answer and tells the user; an error
+  // line besides would tell them twice.
+  if (failure) log("warning", failure->what());
   return failure;
 }
 

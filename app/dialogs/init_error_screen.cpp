@@ -23,12 +23,15 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -180,9 +183,25 @@ ui::LabelButton* labelled(ui::LabelButtonKind kind, const QString& text, ui::Gly
 
 }  // namespace
 
+InitFailureCause dataFolderCause(const QString& homePath, const QString& preferencesPath) {
+  if (!preferencesPath.isEmpty() && QFileInfo(preferencesPath).isDir())
+    return {InitFailureKind::settingsNotAFile, QDir::toNativeSeparators(preferencesPath)};
+  if (homePath.isEmpty() || !QFileInfo(homePath).isDir()) return {};
+  // Writing is the only test that also catches a read-only file system,
+  // whatever the folder's permission bits say.
+  QTemporaryFile probe(QDir(homePath).filePath(QStringLiteral(".write-check-XXXXXX")));
+  if (!probe.open()) return {InitFailureKind::dataFolderReadOnly, QDir::toNativeSeparators(homePath)};
+  return {};
+}
+
 InitErrorScreen::InitErrorScreen(QString error, QString stack, InitErrorActions actions, QWidget* parent,
-                                 InitFailureKind kind)
-    : View(parent), error_(std::move(error)), stack_(std::move(stack)), kind_(kind), actions_(std::move(actions)) {
+                                 InitFailureKind kind, QString path)
+    : View(parent),
+      error_(std::move(error)),
+      stack_(std::move(stack)),
+      kind_(kind),
+      path_(std::move(path)),
+      actions_(std::move(actions)) {
   setObjectName(QStringLiteral("initErrorScreen"));
   fade_ = std::make_unique<ui::AnimationController>(this, ui::AnimationController::Options{.duration = kNoticeFade});
   noticeView_ = new InitErrorNotice(this);
@@ -228,6 +247,7 @@ void InitErrorScreen::buildLooks() {
   exit_ = labelled(ui::LabelButtonKind::filled, t.exit(), nullptr, [this] { exit(); });
   for (QWidget* b : {static_cast<QWidget*>(clear_), static_cast<QWidget*>(copy_), static_cast<QWidget*>(exit_)})
     b->setParent(bar_);
+  clear_->setVisible(offersClearData());
   setBusy(busy_);
   body_->show();
   bar_->show();
@@ -255,7 +275,17 @@ InitErrorScreen::~InitErrorScreen() {
 
 QString InitErrorScreen::tipText() const {
   const AppLocalizations& t = textsAt(this);
-  return kind_ == InitFailureKind::databaseUnreadable ? t.initDatabaseUnreadableTip() : t.initFailedTip();
+  switch (kind_) {
+    case InitFailureKind::databaseUnreadable: return t.initDatabaseUnreadableTip();
+    case InitFailureKind::dataFolderReadOnly: return t.initDataFolderReadOnlyTip(path_);
+    case InitFailureKind::settingsNotAFile: return t.initSettingsNotAFileTip(path_);
+    case InitFailureKind::general: break;
+  }
+  return t.initFailedTip();
+}
+
+bool InitErrorScreen::offersClearData() const {
+  return kind_ != InitFailureKind::dataFolderReadOnly && kind_ != InitFailureKind::settingsNotAFile;
 }
 
 double InitErrorScreen::noticeOpacity() const { return fade_ ? std::clamp(fade_->value(), 0.0, 1.0) : 0.0; }
@@ -286,7 +316,7 @@ void InitErrorScreen::setBusy(bool busy) {
 }
 
 void InitErrorScreen::clearData() {
-  if (busy_) return;
+  if (busy_ || !offersClearData()) return;
   detach(tasks_.start([this] { return runClear(); }));
 }
 
@@ -354,6 +384,7 @@ void InitErrorScreen::resizeEvent(QResizeEvent*) {
   bar_->setGeometry(QRectF(0, height() - barH, width(), barH).toAlignedRect());
   double right = x + w;
   for (ui::LabelButton* b : {exit_, copy_, clear_}) {
+    if (b->isHidden()) continue;
     const QSizeF s = ui::measureWidget(b, ui::BoxConstraints{});
     right -= s.width();
     b->setGeometry(QRectF(right, (barH - s.height()) / 2, s.width(), s.height()).toAlignedRect());
@@ -384,7 +415,7 @@ void InitErrorScreen::paintEvent(QPaintEvent*) {
 }
 
 ui::OrmellApp* showInitErrorApp(QWidget* host, const QString& error, const QString& stack, InitErrorActions actions,
-                                std::optional<bool> systemDark, InitFailureKind kind) {
+                                std::optional<bool> systemDark, InitFailureKind kind, QString path) {
   auto* app = new ui::OrmellApp(host);
   app->setObjectName(QStringLiteral("initErrorApp"));
   app->setWindowTitle(QStringLiteral("Quorvex_Vimo"));
@@ -406,7 +437,7 @@ ui::OrmellApp* showInitErrorApp(QWidget* host, const QString& error, const QStri
   app->setContent(nav);
   ui::Navigator::setRoot(nav);
   // Made in place, so that it reads the root's theme and texts.
-  QPointer<InitErrorScreen> screen = new InitErrorScreen(error, stack, std::move(actions), nav, kind);
+  QPointer<InitErrorScreen> screen = new InitErrorScreen(error, stack, std::move(actions), nav, kind, std::move(path));
   nav->addInitialRoute(new ui::HomeRoute([screen]() -> QWidget* { return screen.data(); }));
   if (host) {
     ui::keepFilling(app, host);

@@ -32,9 +32,21 @@ struct InitErrorActions {
   std::function<void()> exit;
 };
 
-// What failed, as far as the screen explains it: a damaged database gets its
-// own sentence first (the raw text stays in the details and in Copy).
-enum class InitFailureKind { general, databaseUnreadable };
+// What failed, as far as the screen explains it: a damaged database, a data
+// folder the app may not write and a settings file that is a folder each get
+// their own sentence first (the raw text stays in the details and in Copy).
+// Clearing the data cannot mend the last two and would only delete the
+// profiles, so their screen does not offer it.
+enum class InitFailureKind { general, databaseUnreadable, dataFolderReadOnly, settingsNotAFile };
+
+// Why a start-up failed, as the data folder shows it after the failure:
+// the settings file at `preferencesPath` is a folder, or nothing can be
+// written in `homePath`. `general` when neither holds.
+struct InitFailureCause {
+  InitFailureKind kind = InitFailureKind::general;
+  QString path;  // the file or folder the sentence names
+};
+InitFailureCause dataFolderCause(const QString& homePath, const QString& preferencesPath);
 
 // "=== ERROR ===\n" + error + "\n\n=== STACK TRACE ===\n" + stack.
 QString initErrorDetails(const QString& error, const QString& stack);
@@ -45,7 +57,7 @@ class InitErrorScreen : public ui::View {
   static constexpr Duration kNoticeFade = std::chrono::milliseconds(200);
 
   InitErrorScreen(QString error, QString stack, InitErrorActions actions, QWidget* parent = nullptr,
-                  InitFailureKind kind = InitFailureKind::general);
+                  InitFailureKind kind = InitFailureKind::general, QString path = {});
   ~InitErrorScreen() override;
 
   struct Notice {
@@ -70,6 +82,9 @@ class InitErrorScreen : public ui::View {
   QWidget* stackText() const { return stackText_; }
   // The explanation under the headline.
   QString tipText() const;
+  // Whether Clear data is offered (it helps a damaged store, not a folder
+  // the app may not write).
+  bool offersClearData() const;
 
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
@@ -91,6 +106,7 @@ class InitErrorScreen : public ui::View {
   QString error_;
   QString stack_;
   InitFailureKind kind_;
+  QString path_;
   InitErrorActions actions_;
   std::optional<Notice> notice_;
   int noticeTimer_ = 0;
@@ -123,6 +139,6 @@ class InitErrorScreen : public ui::View {
 // palette changes.
 ui::OrmellApp* showInitErrorApp(QWidget* host, const QString& error, const QString& stack, InitErrorActions actions,
                                 std::optional<bool> systemDark = std::nullopt,
-                                InitFailureKind kind = InitFailureKind::general);
+                                InitFailureKind kind = InitFailureKind::general, QString path = {});
 
 }  // namespace quorvex

@@ -5,10 +5,12 @@
 #include "app/models/enums.h"
 #include "platform/elevation.h"
 #include "platform/process.h"
+#include "platform/service_control.h"
 
 #include <QSysInfo>
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <algorithm>
 
@@ -27,6 +29,18 @@ Task<bool> waitForHelperService(HelperServiceClient& client) {
     if (remaining <= Duration::zero()) co_return false;
     co_await delay(std::min<Duration>(std::chrono::seconds(1), remaining));
   }
+}
+
+std::optional<std::string> helperServiceLogTail(std::size_t limit) {
+  const std::string path = platform::serviceLogPath("QuorvexVimoHelperService");
+  if (path.empty()) return std::nullopt;
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const qint64 size = file.size();
+  if (size > static_cast<qint64>(limit)) file.seek(size - static_cast<qint64>(limit));
+  const std::string tail = QString::fromUtf8(file.readAll()).trimmed().toStdString();
+  if (tail.empty()) return std::nullopt;
+  return tail;
 }
 
 Task<AuthorizeCode> registerHelperService(HelperServiceClient& client, std::function<Task<bool>()> installRequest,
@@ -52,6 +66,7 @@ Task<AuthorizeCode> registerHelperService(HelperServiceClient& client, std::func
     co_return AuthorizeCode::success;
   }
   commonPrint().log("helper service did not become ready after installation", LogLevel::error);
+  if (auto said = helperServiceLogTail()) commonPrint().log("helper service log: " + *said, LogLevel::error);
   co_return AuthorizeCode::error;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace quorvex {
@@ -24,6 +25,11 @@ std::string installArguments(std::int64_t pid);
 // True once the helper answers ready, false when 6 s have passed; pings at
 // most once a second, each bounded by the time left.
 Task<bool> waitForHelperService(HelperServiceClient& client);
+
+// The last `limit` bytes of what the helper service wrote since it was first
+// started (platform::serviceLogPath), none where there is no such log or it
+// is empty. Logged when an installed service does not come up.
+std::optional<std::string> helperServiceLogTail(std::size_t limit = 4096);
 
 // installRequest starts the elevated installer and answers whether it launched.
 Task<AuthorizeCode> registerHelperService(HelperServiceClient& client, std::function<Task<bool>()> installRequest,

@@ -171,6 +171,8 @@ bool needsAdministrator(std::uint32_t access, std::uint32_t readOnly) { return (
 
 }  // namespace
 
+std::string serviceLogPath(std::string_view name) { return (runDirectory(name) / "service.log").string(); }
+
 ServiceHandle::ServiceHandle(ServiceHandle&& other) noexcept { *this = std::move(other); }
 
 ServiceHandle& ServiceHandle::operator=(ServiceHandle&& other) noexcept {
@@ -283,6 +285,11 @@ Status startService(const ServiceHandle& service) {
   if (::pipe2(goPipe, O_CLOEXEC) != 0) return lastSystemError();
   if (::pipe2(execPipe, O_CLOEXEC) != 0) return lastSystemError();
   const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  // What the service writes (its faults among it) is kept, one file per
+  // service, appended to across starts and readable by the owner only.
+  std::error_code madeDir;
+  fs::create_directories(runDirectory(name), madeDir);
+  const int logFd = ::open(serviceLogPath(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
 
   const pid_t middle = ::fork();
   if (middle < 0) return lastSystemError();
@@ -300,8 +307,8 @@ Status startService(const ServiceHandle& service) {
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
       if (devNull >= 0) {
         ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
+        ::dup2(logFd >= 0 ? logFd : devNull, 1);
+        ::dup2(logFd >= 0 ? logFd : devNull, 2);
       }
       if (::chdir("/") != 0) {
       }
@@ -319,6 +326,7 @@ Status startService(const ServiceHandle& service) {
   ::close(goPipe[0]);
   ::close(execPipe[1]);
   if (devNull >= 0) ::close(devNull);
+  if (logFd >= 0) ::close(logFd);
   std::int32_t daemon = -1;
   while (::read(pidPipe[0], &daemon, sizeof daemon) < 0 && errno == EINTR) {
   }

@@ -93,6 +93,8 @@ Status changeServiceFailureActions(const ServiceHandle& service, const ServiceFa
   return Status::success();
 }
 
+std::string serviceLogPath(std::string_view) { return {}; }
+
 Status startService(const ServiceHandle& service) {
   if (!StartServiceW(ServiceHandleAccess::get(service), 0, nullptr)) return lastSystemError();
   return Status::success();

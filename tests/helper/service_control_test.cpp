@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 #include <thread>
 
@@ -93,6 +96,27 @@ TEST_F(ServiceControlTest, AnswersWithTheWindowsCodes) {
   auto gone = openService(*manager, "QuorvexVimoHelperService", service_access::queryStatus);
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().code, service_code::serviceDoesNotExist);
+}
+
+TEST_F(ServiceControlTest, WhatAStartedServiceWritesIsKeptInItsLog) {
+  auto manager = openServiceManager(service_access::managerConnect | service_access::managerCreateService);
+  ServiceConfig config;
+  config.name = "QuorvexVimoHelperService";
+  config.binaryPathName = "/bin/ls /no-such-folder-for-the-service";
+  auto service = createService(*manager, config, service_access::start | service_access::queryStatus);
+  ASSERT_TRUE(service.ok());
+  ASSERT_TRUE(startService(*service).ok());
+  const std::string log = serviceLogPath("QuorvexVimoHelperService");
+  EXPECT_EQ(log, (root_.path() / "services/quorvexvimohelperservice/service.log").string());
+  auto read = [&log] {
+    std::ifstream in(log);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (int i = 0; i < 500 && read().find("no-such-folder-for-the-service") == std::string::npos; ++i)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_NE(read().find("no-such-folder-for-the-service"), std::string::npos) << read();
+  EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(ServiceControlTest, OnlyAdministratorsCreateServices) {

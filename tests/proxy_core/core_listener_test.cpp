@@ -298,4 +298,45 @@ TEST(core_listeners, TheUpdateReplyCarriesTheFailure) {
 }
 
 }  // namespace
+// A set-up whose port did not open keeps, in the configuration, the port
+// that listens: the next start opens that one, not the refused one.
+TEST(core_listeners, ASetUpOntoATakenPortKeepsThePortThatListensForTheNextStart) {
+  for (const std::string key : {"mixed-port", "port", "socks-port"}) {
+    SCOPED_TRACE(key);
+    CoreHarness core;
+    ASSERT_TRUE(core.call("core.init", Json{{"home-dir", core.home().string()}, {"version", 10}}).contains("result"));
+    const uint16_t mixed = freeLoopbackPort();
+    const uint16_t p1 = key == "mixed-port" ? mixed : freeLoopbackPort();
+    const auto withPort = [&](uint16_t port) {
+      std::string yaml = "mixed-port: " + std::to_string(key == "mixed-port" ? port : mixed) + "\n";
+      if (key != "mixed-port") yaml += key + ": " + std::to_string(port) + "\n";
+      return yaml + "mode: rule\nrules:\n  - MATCH,DIRECT\n";
+    };
+    core.writeFile("1.yaml", withPort(p1));
+    Json setup = {{"base", {{"path", (core.home() / "1.yaml").string()}, {"overlay", ""}}},
+                  {"selected-map", Json::object()},
+                  {"options", Json::object()}};
+    ASSERT_TRUE(core.call("config.setup", setup).contains("result"));
+    ASSERT_TRUE(core.call("listener.start").contains("result"));
+    ASSERT_TRUE(accepts(p1));
+
+    TakenPort taken;
+    core.writeFile("2.yaml", withPort(taken.port()));
+    setup["base"]["path"] = (core.home() / "2.yaml").string();
+    Json reply = core.call("config.setup", setup);
+    ASSERT_EQ(CoreHarness::errorCode(reply), "listener_error") << reply.dump();
+    EXPECT_TRUE(accepts(p1));
+
+    ASSERT_TRUE(core.call("listener.stop").contains("result"));
+    // The core closes its listeners after it answered the stop.
+    for (int i = 0; i < 3000 && (accepts(p1) || accepts(mixed)); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    reply = core.call("listener.start");
+    ASSERT_TRUE(reply.contains("result")) << "the start tried the refused port: " << reply.dump();
+    EXPECT_TRUE(accepts(p1));
+    EXPECT_TRUE(accepts(mixed));
+    EXPECT_EQ(core.closeAndWait(), 0);
+  }
+}
+
 }  // namespace quorvex::test

@@ -26,8 +26,10 @@ struct RealCoreParts {
 };
 
 // Built, not started. `tempFilePath` is where the controller stages the
-// files it has the core check.
-inline RealCoreParts makeRealCore(const std::string& home, std::function<Task<std::string>()> tempFilePath) {
+// files it has the core check; `events`, where the core's events go (none
+// by default).
+inline RealCoreParts makeRealCore(const std::string& home, std::function<Task<std::string>()> tempFilePath,
+                                  std::function<void(CoreEvent)> events = {}) {
   if (!isNativeLibInitialized()) waitFor(NativeLib::instance().init());
   CoreServiceOptions o;
   const std::string pipe = std::string(kWindowsPipePrefix) + randomPipeId();
@@ -37,6 +39,7 @@ inline RealCoreParts makeRealCore(const std::string& home, std::function<Task<st
   auto direct = std::make_shared<DirectCoreLauncher>(bin.toStdString() + "/QuorvexVimoCore.exe");
   o.lifecycle.resolveLauncher = [direct] { return Task<std::shared_ptr<CoreProcessLauncher>>::fromValue(direct); };
   o.responsesDir = home + "/responses";
+  o.events = std::move(events);
   RealCoreParts parts;
   parts.service = std::make_unique<CoreService>(std::move(o));
 

@@ -1,6 +1,7 @@
 #include "app/providers/actions/profile_usage.h"
 
 #include "app/common/common_print.h"
+#include "app/database/database.h"
 #include "app/providers/state/optimistic.h"
 #include "app/providers/state/settings_cells.h"
 

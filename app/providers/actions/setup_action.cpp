@@ -2,6 +2,7 @@
 
 #include "app/common/app_path.h"
 #include "app/providers/actions/config_file.h"
+#include "app/providers/actions/listening_ports.h"
 #include "app/common/text_helpers.h"
 #include "app/core/core_method.h"
 #include "app/l10n/app_localizations.h"
@@ -229,6 +230,7 @@ Task<SetupTaskResult> SetupAction::setupConfig(ApplyOptions options) {
 
   if (build && ctx_.appliedConfigMd5 == md5 && !options.force) {
     appliedInputs_ = inputs;
+    if (inputs) takenPorts_ = inputs->patch;
     ctx_.appliedConfigCounts = build->counts;
     if (options.preloadInvoke) {
       auto preloading = options.preloadInvoke();
@@ -279,11 +281,16 @@ Task<void> SetupAction::applyStep(SetupParams params, std::string yaml, std::str
     auto ensuring = ensureProviderFolders(*profileId);
     co_await ensuring;
   }
+  // Ports no listener can take never reach the core, whose answer would
+  // name the configuration's key rather than the setting.
+  if (auto issue = listeningPortIssue(container_.read(patchDirarConfigProvider), currentAppLocalizations()))
+    throw MessageException(issue->toStdString());
   std::exception_ptr rejected;
   try {
     auto setting = setupCore(params, preload);
     co_await setting;
   } catch (const CoreMethodException& e) {
+    if (inputs) restoreListeningPorts(std::current_exception(), inputs->patch);
     if (preload || e.code() != "config_rejected") throw;
     rejected = std::current_exception();
   }
@@ -300,6 +307,7 @@ Task<void> SetupAction::applyStep(SetupParams params, std::string yaml, std::str
   ctx_.appliedConfigMd5 = md5;
   ctx_.appliedConfigCounts = counts.value_or(ConfigCounts{});
   appliedInputs_ = inputs;
+  if (inputs) takenPorts_ = inputs->patch;
   auto refreshing = refresh();
   co_await refreshing;
 }
@@ -360,9 +368,15 @@ Task<bool> SetupAction::requestAdmin(bool tunEnable) {
 }
 
 Task<bool> SetupAction::restartCoreAfterAuthorization() {
+  // The core moves under the helper service just installed: what was
+  // connected through it is cut, and the user is told so.
+  const bool wasRunning = container_.read(runTimeProvider).has_value();
   try {
     auto restarting = env_.restartCore();
-    co_return co_await restarting;
+    const bool restarted = co_await restarting;
+    if (restarted && wasRunning)
+      ctx_.showBanner(currentAppLocalizations().helperInstalledConnectionsResetTip().toStdString(), BannerLevel::info);
+    co_return restarted;
   } catch (...) {
     container_.notifier(authorizedTunEnableProvider).setValue(TunAuthorizationState::none);
     throw;

@@ -166,6 +166,16 @@ class SetupAction {
   Task<void> setListening(bool listening);
   Task<void> suspendStep();
   Task<void> updateConfigStep(UpdateParams params);
+  // After the mixed port's move to `refused` failed: the setting goes back
+  // to the port the core still listens on.
+  void restoreListeningPort(Int refused);
+  // After a set-up the core answered with `failure`: the ports of the
+  // listeners it names go back from `refused` to those still listening.
+  void restoreListeningPorts(const std::exception_ptr& failure, const PatchDirarConfig& refused);
+  // Sets `field` back from `refused` to `inForce`, unless the user has
+  // since moved on to another port.
+  void restorePort(Int PatchDirarConfig::*field, Int refused, Int inForce);
+  static bool isListenerFailure(const std::exception_ptr& error, const std::string& kind);
   void setLocalRunning(bool running);
   void rollbackRunning(const Request& request);
   bool isCurrent(const Request& request) const { return runRequest_ == request; }
@@ -182,6 +192,8 @@ class SetupAction {
   SerialTaskScheduler setupScheduler_;
   SerialTaskScheduler runningScheduler_;
   std::optional<AppliedInputs> appliedInputs_;
+  // The listening ports of the last set-up the core took.
+  std::optional<PatchDirarConfig> takenPorts_;
   Duration lastSetupDuration_{0};
   bool pendingForce_ = false;
   Request runRequest_;

@@ -2,8 +2,10 @@
 // setup_action.cpp; the two together took too long to compile as one file).
 #include "app/providers/actions/setup_action.h"
 
+#include "app/common/app_exception.h"
 #include "app/common/app_path.h"
 #include "app/providers/actions/config_file.h"
+#include "app/providers/actions/listening_ports.h"
 #include "app/common/text_helpers.h"
 #include "app/core/core_method.h"
 #include "app/l10n/app_localizations.h"
@@ -132,6 +134,12 @@ Task<void> SetupAction::setCoreRunningStep(Request request) {
 }
 
 Task<void> SetupAction::setListening(bool listening) {
+  if (listening) {
+    // Refused before the core: it would start with nothing listening, or
+    // with two of the app's ports on one.
+    if (auto issue = listeningPortIssue(container_.read(patchDirarConfigProvider), currentAppLocalizations()))
+      throw MessageException(issue->toStdString());
+  }
   auto reading = env_.vpnOptions();
   const VpnOptions options = co_await reading;
   std::exception_ptr failure;
@@ -246,16 +254,77 @@ Task<void> SetupAction::updateConfig(UpdateParams params) {
 }
 
 Task<void> SetupAction::updateConfigStep(UpdateParams params) {
+  if (container_.read(runningVpnOptionsProvider)) {
+    // A port no listener can take (from a settings file or a backup) would
+    // close the one that works.
+    if (auto issue = mixedPortIssue(container_.read(patchDirarConfigProvider), currentAppLocalizations())) {
+      restoreListeningPort(params.mixedPort);
+      throw MessageException(issue->toStdString());
+    }
+  }
   auto admitting = requestAdmin(params.tun.enable);
   if (co_await admitting) {
-    // Read after the admission, which may have just authorised TUN.
-    auto updating = core().updateConfig(
-        effectiveUpdateParams(params, safeMode(), container_.read(authorizedTunEnableProvider)));
-    co_await updating;
+    std::exception_ptr failure;
+    try {
+      // Read after the admission, which may have just authorised TUN.
+      auto updating = core().updateConfig(
+          effectiveUpdateParams(params, safeMode(), container_.read(authorizedTunEnableProvider)));
+      co_await updating;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      if (isListenerFailure(failure, "mixed")) restoreListeningPort(params.mixedPort);
+      std::rethrow_exception(failure);
+    }
+    // The core listens there now: the system proxy may follow.
+    auto& running = container_.notifier(runningVpnOptionsProvider);
+    if (running.state() && running.state()->port != params.mixedPort) {
+      VpnOptions next = *running.state();
+      next.port = params.mixedPort;
+      running.setValue(std::move(next));
+    }
     co_return;
   }
   auto restarting = restartCoreAfterAuthorization();
   co_await restarting;
+}
+
+void SetupAction::restoreListeningPort(Int refused) {
+  const std::optional<VpnOptions>& running = container_.read(runningVpnOptionsProvider);
+  if (running) restorePort(&PatchDirarConfig::mixedPort, refused, running->port);
+}
+
+void SetupAction::restoreListeningPorts(const std::exception_ptr& failure, const PatchDirarConfig& refused) {
+  if (isListenerFailure(failure, "mixed")) restoreListeningPort(refused.mixedPort);
+  if (!takenPorts_) return;
+  // The core keeps these where the last set-up it took put them.
+  for (const auto& [kind, field] : {std::pair{"http", &PatchDirarConfig::port}, {"socks", &PatchDirarConfig::socksPort}}) {
+    if (isListenerFailure(failure, kind)) restorePort(field, refused.*field, (*takenPorts_).*field);
+  }
+}
+
+void SetupAction::restorePort(Int PatchDirarConfig::*field, Int refused, Int inForce) {
+  if (refused == inForce) return;
+  container_.notifier(patchDirarConfigProvider).update([field, refused, inForce](const PatchDirarConfig& p) {
+    if (p.*field != refused) return p;
+    PatchDirarConfig next = p;
+    next.*field = inForce;
+    return next;
+  });
+}
+
+bool SetupAction::isListenerFailure(const std::exception_ptr& error, const std::string& kind) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const CoreMethodException& e) {
+    if (e.code() != "listener_error") return false;
+    if (!e.details() || !e.details()->is_object()) return true;
+    const auto k = e.details()->find("kind");
+    return k == e.details()->end() || !k->is_string() || k->get<std::string>() == kind;
+  } catch (...) {
+  }
+  return false;
 }
 
 void SetupAction::changeMode(Mode mode) {

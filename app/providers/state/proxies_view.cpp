@@ -292,7 +292,12 @@ const Provider<ProxyState> proxyStateProvider(
       s.isStart = ProxyState::runningFor(running, suspended);
       s.systemProxy = sel.systemProxy;
       s.bassDomain = sel.bypassDomain;
-      s.port = ref.watchSelect(patchDirarConfigProvider, [](const PatchDirarConfig& p) { return p.mixedPort; });
+      // The port the core listens on, once it does: a setting it refused
+      // never reaches the system proxy.
+      const Int setting = ref.watchSelect(patchDirarConfigProvider, [](const PatchDirarConfig& p) { return p.mixedPort; });
+      const std::optional<Int> listening = ref.watchSelect(
+          runningVpnOptionsProvider, [](const std::optional<VpnOptions>& o) { return o ? std::optional<Int>(o->port) : std::nullopt; });
+      s.port = listening.value_or(setting);
       return s;
     },
     false);

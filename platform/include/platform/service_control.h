@@ -121,6 +121,11 @@ Result<ServiceHandle> createService(const ServiceHandle& manager, const ServiceC
                                     std::uint32_t desiredAccess);
 Status changeServiceFailureActions(const ServiceHandle& service, const ServiceFailureActions& actions);
 Status startService(const ServiceHandle& service);
+// Where a started service's standard output and error go, so that what it
+// reports (a fault at start among it) can be read: POSIX, the file
+// <systemRoot>/services/<name>/service.log, appended to across starts. On
+// Windows a service has no standard streams and this is empty.
+std::string serviceLogPath(std::string_view name);
 Result<ServiceStatus> queryServiceStatus(const ServiceHandle& service);
 // The status the call returns is the service's after the control.
 Result<ServiceStatus> controlService(const ServiceHandle& service, std::uint32_t control);

@@ -28,8 +28,8 @@ bool enabled(const ui::LabelButton* b) { return !b->states().has(ui::ControlStat
 
 struct Screen {
   Screen(InitErrorActions actions, InitFailureKind kind = InitFailureKind::general,
-         const QString& error = "boom: config.yaml") {
-    app = showInitErrorApp(host.get(), error, "#0 main\n#1 run", std::move(actions), std::nullopt, kind);
+         const QString& error = "boom: config.yaml", const QString& path = {}) {
+    app = showInitErrorApp(host.get(), error, "#0 main\n#1 run", std::move(actions), std::nullopt, kind, path);
     host->resize(680, 580);
     host->show();
     screen = dialogs_test::findView<InitErrorScreen>(app);
@@ -76,6 +76,59 @@ TEST(InitErrorScreenTest, ADamagedDatabaseIsExplainedFirstAndItsRawTextStaysInTh
             "together with all profiles and settings, then the app can start fresh.");
   s.screen->copyDetails();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "=== ERROR ===\n" + raw + "\n\n=== STACK TRACE ===\n#0 main\n#1 run");
+}
+
+TEST(InitErrorScreenTest, TheDataFolderNamesWhatClearingCouldNotMend) {
+  QTemporaryDir home;
+  const QString prefs = home.filePath("shared_preferences.json");
+  EXPECT_EQ(dataFolderCause(home.path(), prefs).kind, InitFailureKind::general);
+  EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "the write check left a file";
+
+  ASSERT_TRUE(QDir().mkpath(prefs));
+  const InitFailureCause folder = dataFolderCause(home.path(), prefs);
+  EXPECT_EQ(folder.kind, InitFailureKind::settingsNotAFile);
+  EXPECT_EQ(folder.path, QDir::toNativeSeparators(prefs));
+
+  // A folder nothing can be written in, whoever asks (root included).
+  const InitFailureCause readOnly = dataFolderCause("/proc/self", "/proc/self/shared_preferences.json");
+  EXPECT_EQ(readOnly.kind, InitFailureKind::dataFolderReadOnly);
+  EXPECT_EQ(readOnly.path, "/proc/self");
+  EXPECT_EQ(dataFolderCause(home.filePath("missing"), {}).kind, InitFailureKind::general);
+}
+
+TEST(InitErrorScreenTest, AReadOnlyFolderOrASettingsFolderIsNamedAndClearDataIsNotOffered) {
+  struct Case {
+    InitFailureKind kind;
+    QString path;
+    QString tip;
+  };
+  const std::vector<Case> cases{
+      {InitFailureKind::dataFolderReadOnly, "/data/Quorvex",
+       "The data folder /data/Quorvex is read-only, so the app can't save anything there. Make the folder writable, "
+       "then start the app again. Clearing the data would not help; your profiles and settings are still there."},
+      {InitFailureKind::settingsNotAFile, "/data/Quorvex/shared_preferences.json",
+       "The settings file /data/Quorvex/shared_preferences.json is a folder, not a file, so the app can't save its "
+       "settings. Move or rename that folder, then start the app again. Clearing the data would not help; your "
+       "profiles are still there."}};
+  for (const Case& c : cases) {
+    int clears = 0;
+    Screen s({.clearData = [&]() -> Task<void> {
+                ++clears;
+                return Task<void>::done();
+              },
+              .exit = [] {}},
+             c.kind, "Failed to save migrated preferences", c.path);
+    ASSERT_TRUE(s.screen);
+    EXPECT_EQ(s.screen->tipText(), c.tip);
+    EXPECT_FALSE(s.screen->clearButton()->isVisible());
+    EXPECT_TRUE(s.screen->copyButton()->isVisible() && s.screen->exitButton()->isVisible());
+    s.screen->clearData();
+    s.clock->pumpUntilIdle(ui::alert_test::kFrame);
+    EXPECT_FALSE(s.alert()) << "a confirmation to delete the profiles";
+    EXPECT_EQ(clears, 0);
+  }
+  Screen damaged({}, InitFailureKind::databaseUnreadable);
+  EXPECT_TRUE(damaged.screen->clearButton()->isVisible());
 }
 
 TEST(InitErrorScreenTest, CopyPutsTheDetailsOnTheClipboardAndANewCopyRestartsTheNotice) {

@@ -36,7 +36,7 @@ class L10nCatalogueTest : public ::testing::Test {
 };
 
 TEST_F(L10nCatalogueTest, KeySetIsCompleteOrderedAndCounted) {
-  ASSERT_EQ(l10n::messageCount(), 1118u);
+  ASSERT_EQ(l10n::messageCount(), 1122u);
   std::size_t withArgs = 0;
   for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
     const MessageId id{static_cast<std::uint16_t>(i)};
@@ -47,7 +47,7 @@ TEST_F(L10nCatalogueTest, KeySetIsCompleteOrderedAndCounted) {
     }
     EXPECT_EQ(l10n::messageIdOf(l10n::messageKey(id)), id);
   }
-  EXPECT_EQ(withArgs, 116u);
+  EXPECT_EQ(withArgs, 119u);
   std::size_t plural = 0, withOneForm = 0;
   for (std::size_t i = 0; i < l10n::data::kMessageCount; ++i) {
     const QString text = QString::fromUtf8(l10n::data::kMessages[i].text);
@@ -85,7 +85,7 @@ TEST_F(L10nCatalogueTest, EveryKeyAnswersWithTheEnglishCatalogueTextBeforeAndAft
   AppLocalizations::load({QStringLiteral("en"), {}, QStringLiteral("US")});
   ASSERT_NE(l10n::currentCatalogue(), nullptr);
   EXPECT_EQ(l10n::currentCatalogue()->localeName(), QStringLiteral("en"));
-  EXPECT_EQ(l10n::currentCatalogue()->size(), 1118u);
+  EXPECT_EQ(l10n::currentCatalogue()->size(), 1122u);
   for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
     const MessageId id{static_cast<std::uint16_t>(i)};
     EXPECT_EQ(l10n_.message(id), before[i]) << l10n::messageKey(id).toStdString();

@@ -3,10 +3,14 @@
 
 #include "app/common/task_wait.h"
 #include "platform/registry.h"
+#include "platform/service_control.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace quorvex {
 namespace {
@@ -85,6 +89,28 @@ TEST_F(HelperRegistration, GivesUpAfterSixSeconds) {
   EXPECT_LE(clock_.now() - started, 6000ms);
   EXPECT_EQ(helper_.askedAt.size(), 7u);
   EXPECT_EQ(installArguments(4242), "install --owner-pid 4242");
+}
+
+TEST(HelperServiceLog, TheTailOfWhatTheServiceWroteIsRead) {
+  QTemporaryDir root;
+  const QByteArray before = qgetenv("QUORVEX_SYSTEM_ROOT");
+  qputenv("QUORVEX_SYSTEM_ROOT", root.path().toLocal8Bit());
+  EXPECT_FALSE(helperServiceLogTail()) << "no log yet";
+  const std::filesystem::path log = platform::serviceLogPath("QuorvexVimoHelperService");
+  std::filesystem::create_directories(log.parent_path());
+  {
+    std::ofstream out(log);
+    out << std::string(5000, 'x') << "\nError: bind 127.0.0.1:47890: Address already in use\n";
+  }
+  const auto tail = helperServiceLogTail(64);
+  ASSERT_TRUE(tail);
+  EXPECT_LE(tail->size(), 64u);
+  EXPECT_TRUE(tail->ends_with("Address already in use")) << *tail;
+  if (before.isNull()) {
+    qunsetenv("QUORVEX_SYSTEM_ROOT");
+  } else {
+    qputenv("QUORVEX_SYSTEM_ROOT", before);
+  }
 }
 
 class AutoLaunchTest : public ::testing::Test {

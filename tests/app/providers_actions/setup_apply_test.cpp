@@ -1,3 +1,4 @@
+#include "app/l10n/app_localizations.h"
 #include "tests/app/providers_actions/action_fixture.h"
 #include "app/common/mitm_feature.h"
 
@@ -180,6 +181,18 @@ TEST_F(ApplyTest, TunAuthorisationOutcomes) {
         << "a fresh installation hands off to the restart instead of applying";
     EXPECT_EQ(!banners.empty(), c.code == AuthorizeCode::error);
   }
+
+  // Installed while the proxy ran: the restart cut its connections.
+  container->notifier(state::runTimeProvider).setValue(Int{1});
+  container->notifier(state::authorizedTunEnableProvider).setValue(TunAuthorizationState::none);
+  container->notifier(state::patchDirarConfigProvider).update([](PatchDirarConfig p) {
+    p.tun.enable = true;
+    return p;
+  });
+  authorizeAnswer = AuthorizeCode::success;
+  banners.clear();
+  EXPECT_TRUE(pump(applyForced(*setup, true)));
+  EXPECT_EQ(banners, std::vector<std::string>{currentAppLocalizations().helperInstalledConnectionsResetTip().toStdString()});
 }
 
 TEST_F(ApplyTest, DebouncedForceSurvivesALaterUnforcedRequest) {

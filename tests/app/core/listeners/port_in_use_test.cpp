@@ -5,6 +5,11 @@
 #include "app/core/core_failure_text.h"
 #include "app/core/core_service.h"
 #include "app/l10n/app_localizations.h"
+#include "app/manager/core_manager.h"
+#include "app/manager/system_proxy.h"
+#include "app/providers/actions/action_providers.h"
+#include "app/providers/state/proxies_view.h"
+#include "app/providers/state/record_buffers.h"
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/support/real_core.h"
 #include "tests/support/recording_dialogs.h"
@@ -73,7 +78,8 @@ class PortInUseTest : public ::testing::Test {
     QDir(QString::fromStdString(testHome())).removeRecursively();
     QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
     RealCoreParts parts = makeRealCore(
-        testHome(), [this] { return Task<std::string>::fromValue(tmp_.path().toStdString() + "/check.yaml"); });
+        testHome(), [this] { return Task<std::string>::fromValue(tmp_.path().toStdString() + "/check.yaml"); },
+        [](CoreEvent e) { coreEventManager().sendEvent(std::move(e)); });
     service_ = std::move(parts.service);
     controller_ = std::move(parts.controller);
     startRealCore(*service_, *controller_);
@@ -81,6 +87,12 @@ class PortInUseTest : public ::testing::Test {
     std::vector<state::Container::Override> overrides = state::buildAppStateOverrides(state::AppState{});
     overrides.push_back(
         {&state::coreHandlerProvider, [this] { return std::any(static_cast<CoreHandlerInterface*>(service_.get())); }});
+    // What the core manager runs: this set-up and nothing else.
+    overrides.push_back({&state::setupActionProvider, [this] { return std::any(setup_.get()); }});
+    overrides.push_back({&state::updatingActionProvider, [] { return std::any(static_cast<UpdatingAction*>(nullptr)); }});
+    overrides.push_back({&state::proxiesActionProvider, [] { return std::any(static_cast<ProxiesAction*>(nullptr)); }});
+    overrides.push_back(
+        {&state::geoResourceActionProvider, [] { return std::any(static_cast<GeoResourceAction*>(nullptr)); }});
     container_ = std::make_unique<state::Container>(std::move(overrides));
     container_->notifier(state::initProvider).setValue(true);
     ctx_ = std::make_unique<ActionContext>(*container_);
@@ -110,6 +122,10 @@ class PortInUseTest : public ::testing::Test {
     container_->notifier(state::currentProfileIdProvider).setValue(Int{102});
   }
   void TearDown() override {
+    proxyManager_.reset();
+    if (proxyQueue_) waitFor(proxyQueue_->close());
+    proxyQueue_.reset();
+    manager_.reset();
     setup_.reset();
     ctx_.reset();
     container_.reset();
@@ -126,6 +142,30 @@ class PortInUseTest : public ::testing::Test {
     });
     return container_->read(state::patchDirarConfigProvider);
   }
+  // As the app runs: the settings reach the core through the core manager,
+  // its error lines become banners, and the system proxy follows the state.
+  void wireAsTheApp() {
+    CoreManagerEnvironment env;
+    env.showErrorBanner = [this](const QString& text) { shown_.push_back(text.toStdString()); };
+    env.isResumed = [] { return true; };
+    env.afterFrame = [](std::function<void()>) {};
+    manager_ = std::make_unique<CoreManager>(*container_, std::move(env));
+    container_->notifier(state::appSettingProvider).update([](AppSettingProps a) {
+      a.openLogs = true;
+      return a;
+    });
+    container_->notifier(state::coreStatusProvider).setValue(CoreStatus::connected);
+    proxyQueue_ = std::make_unique<SystemProxyQueue>(SystemProxyPlugin(&platform_), std::make_shared<MemoryMarker>());
+    proxyManager_ = std::make_unique<ProxyManager>(*container_, *proxyQueue_);
+  }
+  void setMixedPortAsTheFormDoes(Int port) { withMixedPort(port); }
+  Int storedMixedPort() const { return container_->read(state::patchDirarConfigProvider).mixedPort; }
+  bool logged(const std::string& part) const {
+    const auto& logs = container_->read(state::logsProvider);
+    for (std::size_t i = 0; i < logs.size(); ++i)
+      if (logs[i].payload.find(part) != std::string::npos) return true;
+    return false;
+  }
   bool start() { return waitFor(setup_->setRunning(true, true), std::chrono::seconds(30)); }
   void update(const PatchDirarConfig& patch) {
     waitFor(setup_->updateConfig(toUpdateParams(patch, {}, CoreOptions{})), std::chrono::seconds(30));
@@ -136,6 +176,20 @@ class PortInUseTest : public ::testing::Test {
         .toStdString();
   }
 
+  struct RecordingPlatform : ProxyPlatform {
+    std::vector<int> started;
+    Task<bool> startProxy(int port, std::vector<std::string>) override {
+      started.push_back(port);
+      return Task<bool>::fromValue(true);
+    }
+    Task<bool> stopProxy() override { return Task<bool>::fromValue(true); }
+  };
+  struct MemoryMarker : SystemProxyMarker {
+    bool value = false;
+    bool isSet() const override { return value; }
+    void set(bool applied) override { value = applied; }
+  };
+
   RuntimeFolder runtime_;
   QTemporaryDir tmp_;
   std::unique_ptr<CoreService> service_;
@@ -144,6 +198,10 @@ class PortInUseTest : public ::testing::Test {
   testing_support::ScopedDialogs dialogs_;
   std::unique_ptr<ActionContext> ctx_;
   std::unique_ptr<SetupAction> setup_;
+  RecordingPlatform platform_;
+  std::unique_ptr<CoreManager> manager_;
+  std::unique_ptr<SystemProxyQueue> proxyQueue_;
+  std::unique_ptr<ProxyManager> proxyManager_;
   Profile profile_;
   std::vector<std::string> shown_;
 };
@@ -185,6 +243,148 @@ TEST_F(PortInUseTest, AMoveOntoATakenPortSaysSoAndTheProxyKeepsListening) {
   EXPECT_EQ(shown_.size(), 1u) << shown_.back();
   EXPECT_TRUE(accepts(p3));
   EXPECT_FALSE(accepts(p1));
+}
+
+TEST_F(PortInUseTest, ARefusedMoveKeepsThePortThatListensInTheSettingsAndTheSystemProxy) {
+  container_->notifier(state::networkSettingProvider).update([](NetworkProps n) {
+    n.systemProxy = true;
+    return n;
+  });
+  const Int p1 = freePort();
+  withMixedPort(p1);
+  ASSERT_TRUE(start());
+  wireAsTheApp();
+  ASSERT_TRUE(pumpUntil([&] { return platform_.started == std::vector<int>{int(p1)}; }, 30000));
+
+  HeldPort taken;
+  setMixedPortAsTheFormDoes(taken.port());
+  // The refusal and the core's own line about it have both arrived.
+  ASSERT_TRUE(pumpUntil([&] { return storedMixedPort() == p1 && logged("Unable to listen"); }, 30000))
+      << "stored " << storedMixedPort();
+  ASSERT_TRUE(pumpUntil([&] { return !shown_.empty(); }, 30000));
+  EXPECT_EQ(shown_, std::vector<std::string>{inFrench(taken.port())});
+  EXPECT_EQ(container_->read(state::proxyStateProvider).port, p1);
+  EXPECT_TRUE(accepts(p1));
+  EXPECT_EQ(platform_.started, std::vector<int>{int(p1)}) << "the system proxy was handed the refused port";
+
+  // A stop and a start go on with the port that listens.
+  ASSERT_TRUE(waitFor(setup_->setRunning(false), std::chrono::seconds(30)));
+  // The core closes its listener after it answered the stop.
+  EXPECT_TRUE(pumpUntil([&] { return !accepts(p1); }, 30000));
+  ASSERT_TRUE(start());
+  EXPECT_TRUE(accepts(p1));
+  EXPECT_EQ(shown_.size(), 1u) << shown_.back();
+
+  // A free port is taken, and everything follows it.
+  const Int p3 = freePort();
+  setMixedPortAsTheFormDoes(p3);
+  ASSERT_TRUE(pumpUntil([&] { return accepts(p3); }, 30000));
+  ASSERT_TRUE(pumpUntil([&] { return !platform_.started.empty() && platform_.started.back() == p3; }, 30000));
+  EXPECT_EQ(storedMixedPort(), p3);
+  EXPECT_EQ(container_->read(state::proxyStateProvider).port, p3);
+  EXPECT_FALSE(accepts(p1));
+  for (int port : platform_.started) EXPECT_NE(port, taken.port());
+  EXPECT_EQ(shown_.size(), 1u) << shown_.back();
+}
+
+TEST_F(PortInUseTest, ARefusedHttpOrSocksPortKeepsThePortThatListensInTheCoreAndTheSettings) {
+  container_->notifier(state::networkSettingProvider).update([](NetworkProps n) {
+    n.systemProxy = true;
+    return n;
+  });
+  const Int mixed = freePort();
+  withMixedPort(mixed);
+  ASSERT_TRUE(start());
+  wireAsTheApp();
+  ASSERT_TRUE(pumpUntil([&] { return platform_.started == std::vector<int>{int(mixed)}; }, 30000));
+
+  struct Case {
+    const char* kind;
+    Int PatchDirarConfig::*field;
+  };
+  for (const Case& c : {Case{"http", &PatchDirarConfig::port}, Case{"socks", &PatchDirarConfig::socksPort}}) {
+    SCOPED_TRACE(c.kind);
+    const auto stored = [&] { return container_->read(state::patchDirarConfigProvider).*c.field; };
+    const auto setAsTheFormDoes = [&](Int port) {
+      container_->notifier(state::patchDirarConfigProvider).update([&c, port](PatchDirarConfig p) {
+        p.*c.field = port;
+        return p;
+      });
+    };
+    const auto taken = [&](Int port) {
+      const auto& applied = setup_->appliedInputs();
+      return applied && applied->patch.*c.field == port;
+    };
+    const Int p1 = freePort();
+    setAsTheFormDoes(p1);
+    ASSERT_TRUE(pumpUntil([&] { return taken(p1) && accepts(p1); }, 30000));
+
+    HeldPort held;
+    shown_.clear();
+    setAsTheFormDoes(held.port());
+    ASSERT_TRUE(pumpUntil([&] { return stored() == p1 && !shown_.empty() && logged("Unable to listen"); }, 30000))
+        << "stored " << stored();
+    // The setting put back is applied again, and taken.
+    ASSERT_TRUE(pumpUntil([&] { return taken(p1); }, 30000));
+    EXPECT_EQ(shown_, std::vector<std::string>{inFrench(held.port())});
+    EXPECT_TRUE(accepts(p1));
+
+    // The core kept the port that listens: a stop and a start open it again.
+    ASSERT_TRUE(waitFor(setup_->setRunning(false), std::chrono::seconds(30)));
+    EXPECT_TRUE(pumpUntil([&] { return !accepts(p1) && !accepts(mixed); }, 30000));
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(accepts(p1));
+    EXPECT_EQ(stored(), p1);
+
+    const Int p3 = freePort();
+    setAsTheFormDoes(p3);
+    ASSERT_TRUE(pumpUntil([&] { return taken(p3) && accepts(p3); }, 30000));
+    EXPECT_EQ(stored(), p3);
+    EXPECT_FALSE(accepts(p1));
+    EXPECT_EQ(shown_.size(), 1u) << shown_.back();
+    for (int port : platform_.started) EXPECT_EQ(port, mixed) << "the system proxy was handed another port";
+  }
+}
+
+TEST_F(PortInUseTest, PortsNoListenerCanTakeAreToldInWordsAndNeverShowRunning) {
+  const AppLocalizations fr = AppLocalizations::load(l10n::Locale{"fr", {}, std::nullopt});
+  const Int socks = freePort();
+  struct Case {
+    Int mixed;
+    Int socks;
+    QString told;
+  };
+  // As a settings file or a restored backup can carry them.
+  const std::vector<Case> cases{{0, 0, fr.portTip(fr.mixedPort())},
+                                {65536, 0, fr.portTip(fr.mixedPort())},
+                                {socks, socks, fr.portsSameTip(fr.mixedPort(), fr.socksPort(), QString::number(socks))}};
+  for (const Case& c : cases) {
+    shown_.clear();
+    container_->notifier(state::patchDirarConfigProvider).update([&c](PatchDirarConfig p) {
+      p.mixedPort = c.mixed;
+      p.socksPort = c.socks;
+      return p;
+    });
+    EXPECT_FALSE(start()) << c.mixed;
+    EXPECT_EQ(shown_, std::vector<std::string>{c.told.toStdString()}) << c.mixed;
+    EXPECT_FALSE(container_->read(state::isStartProvider)) << c.mixed << ": Running with nothing listening";
+    EXPECT_FALSE(container_->read(state::runningVpnOptionsProvider)) << c.mixed;
+  }
+
+  // While running, a port of 0 arriving the same way keeps the listener.
+  const Int p1 = freePort();
+  container_->notifier(state::patchDirarConfigProvider).update([p1](PatchDirarConfig p) {
+    p.mixedPort = p1;
+    p.socksPort = 0;
+    return p;
+  });
+  ASSERT_TRUE(start());
+  shown_.clear();
+  update(withMixedPort(0));
+  EXPECT_EQ(shown_, std::vector<std::string>{fr.portTip(fr.mixedPort()).toStdString()});
+  EXPECT_EQ(container_->read(state::patchDirarConfigProvider).mixedPort, p1);
+  EXPECT_TRUE(container_->read(state::isStartProvider));
+  EXPECT_TRUE(accepts(p1));
 }
 
 TEST(PortInUseText, ListenerFailuresReadAsThePortInEveryCatalogue) {
