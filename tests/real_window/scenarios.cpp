@@ -538,6 +538,49 @@ void narrowDock(Stage& s) {
   }
 }
 
+// General opened from Tools in a wide window, the window narrowed to the
+// phone form, the page's back arrow: Tools is drawn at the window's left
+// edge as it is at that size on its own, the dock stands whole at the
+// bottom, and its Dashboard item leads there.
+void narrowBackToDock(Stage& s) {
+  constexpr QSize kNarrow{600, 720};
+  // The back arrow of a page over the whole phone-form window; the dock's
+  // Dashboard item.
+  constexpr QPoint back{41, 67}, dashboardItem{170, 665};
+  constexpr QRect titleBand{0, 44, 300, 46}, dockBand{0, 630, 600, 90};
+  const auto drawnAlone = [&](const std::string& route) {
+    AppUnderTest maker;
+    s.check(maker.seed(), "qv-devtool fixture seed failed for the picture of " + route);
+    QTemporaryDir out;
+    const QString file = out.filePath("route.png");
+    const std::string error = maker.start(s.display(), {"--screenshot-route", route, file.toStdString(), "--size", "600x720"});
+    s.check(error.empty() && maker.waitForExit(30s) == 0 && QFile::exists(file),
+            "the program drew no picture of " + route + "\n" + maker.logTail());
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage tools = drawnAlone("tools"), dashboard = drawnAlone("dashboard");
+  const QImage general = routeTitle(s, "tools/general");
+  s.startApp({}, std::vector<std::string>{});
+  s.resizeTo(QSize(1152, 720));
+  s.click(place::toolsWithProxies, place::titleText);
+  s.click(place::toolsGeneral);
+  s.check(showsTitle(s, general), "a press on the General row of Tools at 1152 px did not open General");
+  s.resizeTo(kNarrow);
+  s.click(back, titleBand);
+  const auto same = [&](const QImage& want, QRect band) {
+    return s.waitUntil(
+        [&] {
+          const QImage now = s.picture().convertToFormat(QImage::Format_RGB32);
+          return now.size() == want.size() && changedShare(now, want, band, 40) < 0.02;
+        },
+        3s);
+  };
+  s.check(same(tools, titleBand), "after the back arrow, the Tools title is not where it stands at 600 px on its own");
+  s.check(same(tools, dockBand), "after the back arrow, the dock is not drawn as it is at 600 px on its own");
+  s.click(dashboardItem, titleBand);
+  s.check(same(dashboard, titleBand), "the dock's Dashboard item did not lead to the dashboard");
+}
+
 }  // namespace
 
 // The program's resident memory in MB (its own, not the core's), or -1.
@@ -998,6 +1041,8 @@ const std::vector<Scenario>& scenarios() {
        closeWithoutTray},
       {"narrow_dock", "at 600x720: Direct pressed beside the dock is stored; the top-level tabs have no back arrow",
        narrowDock},
+      {"narrow_back_to_dock", "1152 px, Tools, General, 600 px, back: Tools at x = 0 and the dock whole, leading on",
+       narrowBackToDock},
       {"load_held_tunnels",
        "500 tunnels held through the mixed port: rows shown, pings answered within 100 ms for 30 s, at most 15 MB per 1000",
        loadOfHeldTunnels},
