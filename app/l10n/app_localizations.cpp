@@ -7,6 +7,11 @@
 
 #include <QHash>
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include <map>
 #include <stdexcept>
 
@@ -19,12 +24,30 @@ AppLocalizations& currentInstance() {
   return instance;
 }
 
+// Qt's own texts (the file dialog's labels and buttons) in the app's
+// language, from Qt's catalogues where the system has them; English else.
+// One translator, installed once and loaded again at each switch: an
+// install makes Qt tell every widget of a language change, which the
+// localisation scope does already.
+void loadQtCatalogue(const QString& name) {
+  static QTranslator* translator = nullptr;
+  if (!QCoreApplication::instance()) return;
+  if (!translator) {
+    translator = new QTranslator(QCoreApplication::instance());
+    QCoreApplication::installTranslator(translator);
+  }
+  // A failed load leaves it empty: Qt's English.
+  (void)translator->load(QLocale(name), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
 }  // namespace
 
 AppLocalizations AppLocalizations::load(const l10n::Locale& locale) {
   const QString name = l10n::canonicalizedLocale(l10n::localeNameOf(locale));
   l10n::initializeMessages(name);
   l10n::setDefaultLocale(name);
+  loadQtCatalogue(name);
   AppLocalizations loaded;
   currentInstance() = loaded;
   return loaded;
