@@ -581,6 +581,44 @@ void narrowBackToDock(Stage& s) {
   s.check(same(dashboard, titleBand), "the dock's Dashboard item did not lead to the dashboard");
 }
 
+// The dashboard's add road with no profile yet: the Profile card, its
+// sheet's Add profile, Link, a link to a port where nothing listens,
+// Submit. Once the alert is answered the form is back at once with the
+// link, in sight; left, nothing comes up over the dashboard later.
+void dashboardRefusedLink(Stage& s) {
+  constexpr QPoint profileCard{710, 411}, addProfile{1023, 463}, menuLink{1005, 551}, formCancel{646, 529};
+  // The typed link's text in the form (left of the caret).
+  constexpr QRect sheetBand{840, 40, 430, 100}, linkText{700, 350, 225, 28};
+  constexpr std::uint32_t kReturn = 0xff0d;
+  s.startApp();
+  s.click(profileCard, sheetBand);
+  s.click(addProfile, QRect(900, 420, 300, 250));
+  s.click(menuLink, place::linkForm);
+  s.type("http://127.0.0.1:9/sub.yaml");
+  s.settle();
+  const QImage typed = s.picture();
+  s.click(place::linkSubmit);
+  // The alert that says why, answered by its default button.
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), typed, place::linkForm) > 0.2; }, 15s),
+          "Submit with a refused link showed nothing");
+  s.settle();
+  s.key(kReturn);
+  // The form again, the link in it as it was typed (over the Profiles page
+  // now, or centred on the whole window).
+  const QImage link = typed.copy(linkText);
+  std::optional<QPoint> at;
+  s.waitUntil([&] { return (at = find(s.picture(), link, QRect(300, linkText.top() - 4, 700, linkText.height() + 8))).has_value(); },
+              3s);
+  s.check(at.has_value(), "after the alert, the link form is not back with the link");
+  // Its Cancel, as far left of the link as in the first form.
+  s.click(formCancel + (*at - linkText.topLeft()));
+  s.click(place::dashboard, place::titleText);
+  s.settle();
+  const QImage dashboard = s.picture();
+  std::this_thread::sleep_for(3s);
+  s.check(changedShare(s.picture(), dashboard, place::linkForm) < 0.05, "something came up over the dashboard later");
+}
+
 }  // namespace
 
 // The program's resident memory in MB (its own, not the core's), or -1.
@@ -1043,6 +1081,8 @@ const std::vector<Scenario>& scenarios() {
        narrowDock},
       {"narrow_back_to_dock", "1152 px, Tools, General, 600 px, back: Tools at x = 0 and the dock whole, leading on",
        narrowBackToDock},
+      {"dashboard_refused_link", "the dashboard's add road with a refused link: the form back at once, nothing later",
+       dashboardRefusedLink},
       {"load_held_tunnels",
        "500 tunnels held through the mixed port: rows shown, pings answered within 100 ms for 30 s, at most 15 MB per 1000",
        loadOfHeldTunnels},
