@@ -581,6 +581,35 @@ void narrowBackToDock(Stage& s) {
   s.check(same(dashboard, titleBand), "the dock's Dashboard item did not lead to the dashboard");
 }
 
+// General opened over the whole window by `--route`, the window narrowed
+// to the phone form, Escape: the dashboard's dock is drawn whole, as it is
+// at that size on its own.
+void narrowEscapeToDock(Stage& s) {
+  constexpr QRect dockBand{0, 630, 600, 90}, titleBand{0, 44, 300, 46};
+  constexpr std::uint32_t kEscape = 0xff1b;
+  AppUnderTest maker;
+  s.check(maker.seed(), "qv-devtool fixture seed failed for the picture of the dashboard");
+  QTemporaryDir out;
+  const QString file = out.filePath("route.png");
+  const std::string error = maker.start(s.display(), {"--screenshot-route", "dashboard", file.toStdString(), "--size", "600x720"});
+  s.check(error.empty() && maker.waitForExit(30s) == 0 && QFile::exists(file),
+          "the program drew no picture of the dashboard\n" + maker.logTail());
+  const QImage dashboard = QImage(file).convertToFormat(QImage::Format_RGB32);
+  s.startApp({"--route", "tools/general"}, std::vector<std::string>{});
+  s.resizeTo(QSize(600, 720));
+  const QImage general = s.picture();
+  s.key(kEscape);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), general, titleBand) > 0.05; }, 5s),
+          "Escape did not close General");
+  const bool whole = s.waitUntil(
+      [&] {
+        const QImage now = s.picture().convertToFormat(QImage::Format_RGB32);
+        return now.size() == dashboard.size() && changedShare(now, dashboard, dockBand, 40) < 0.02;
+      },
+      3s);
+  s.check(whole, "after Escape, the dock is not drawn as it is at 600 px on its own");
+}
+
 // The dashboard's add road with no profile yet: the Profile card, its
 // sheet's Add profile, Link, a link to a port where nothing listens,
 // Submit. Once the alert is answered the form is back at once with the
@@ -1081,6 +1110,8 @@ const std::vector<Scenario>& scenarios() {
        narrowDock},
       {"narrow_back_to_dock", "1152 px, Tools, General, 600 px, back: Tools at x = 0 and the dock whole, leading on",
        narrowBackToDock},
+      {"narrow_escape_to_dock", "--route tools/general, 600 px, Escape: the dashboard's dock drawn whole",
+       narrowEscapeToDock},
       {"dashboard_refused_link", "the dashboard's add road with a refused link: the form back at once, nothing later",
        dashboardRefusedLink},
       {"load_held_tunnels",
