@@ -26,22 +26,45 @@ AppLocalizations& currentInstance() {
 
 // Qt's own texts (the file dialog's labels and buttons) in the app's
 // language, from Qt's catalogues where the system has them; English else.
-// One translator, installed once and loaded again at each switch: an
-// install makes Qt tell every widget of a language change, which the
-// localisation scope does already.
-void loadQtCatalogue(const QString& name) {
-  static QTranslator* translator = nullptr;
-  if (!QCoreApplication::instance()) return;
-  if (!translator) {
-    translator = new QTranslator(QCoreApplication::instance());
-    QCoreApplication::installTranslator(translator);
+// Installed once as the application object is made, before any widget, and
+// loaded through a catalogue of its own that is not installed: an install,
+// or a load into an installed translator, makes Qt post a language change
+// to every window at a moment of its own, while the localisation scope
+// tells the views itself.
+class QtCatalogue : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  void load(const QString& name) {
+    // A failed load leaves it empty: Qt's English.
+    (void)loaded_.load(QLocale(name), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath));
   }
-  // A failed load leaves it empty: Qt's English.
-  (void)translator->load(QLocale(name), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+    return loaded_.translate(context, source, disambiguation, n);
+  }
+  bool isEmpty() const override { return loaded_.isEmpty(); }
+
+ private:
+  QTranslator loaded_;
+};
+
+QtCatalogue*& qtCatalogue() {
+  static QtCatalogue* catalogue = nullptr;
+  return catalogue;
+}
+
+void installQtCatalogue() {
+  qtCatalogue() = new QtCatalogue(QCoreApplication::instance());
+  QCoreApplication::installTranslator(qtCatalogue());
+}
+
+void loadQtCatalogue(const QString& name) {
+  if (QtCatalogue* catalogue = qtCatalogue(); catalogue && QCoreApplication::instance()) catalogue->load(name);
 }
 
 }  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installQtCatalogue)
 
 AppLocalizations AppLocalizations::load(const l10n::Locale& locale) {
   const QString name = l10n::canonicalizedLocale(l10n::localeNameOf(locale));
