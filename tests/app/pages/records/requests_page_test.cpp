@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/deferred_push.h"
 #include "app/ui_toolkit/popups/popup_anchor.h"
+#include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/popups/popup_menu.h"
 #include "app/ui_toolkit/popups/popup_route.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
@@ -1675,6 +1676,30 @@ TEST(RequestsPage, RowsUnderAnOpenRowMenuKeepTheirConnectionsAcrossPolls) {
     EXPECT_EQ(after.front(), "fresh.example") << "the next poll shows the list as it is";
     EXPECT_EQ(std::count(after.begin(), after.end(), before[0]), 0) << "closed";
   }
+}
+
+// Sorted by any column, its header shows its title whole beside the arrow,
+// at the widths the window is used at, in both feeds.
+TEST(RequestsPage, ASortedColumnShowsItsTitleWhole) {
+  for (const RequestFeed feed : {RequestFeed::live, RequestFeed::recent})
+    for (const int width : {1280, 1152, 900}) {
+      SCOPED_TRACE((feed == RequestFeed::live ? "live at " : "recent at ") + std::to_string(width));
+      RequestsHost h(feed, QSize(width, 720));
+      ASSERT_TRUE(h.page->frame()->showsTable());
+      const auto columns = h.page->frame()->table()->tableColumns;
+      for (const auto& column : columns) {
+        QWidget* cell = h.headerCell(column.id);
+        ASSERT_NE(cell, nullptr);
+        h.click(cell, cell->rect().center());
+        h.settle();
+        ASSERT_TRUE(h.page->frame()->sort().has_value()) << column.id.toStdString();
+        cell = h.headerCell(column.id);
+        const auto texts = allViewsOf<views::RecordLineText>(cell);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_FALSE(texts[0]->isCut()) << texts[0]->shownText().toStdString() << " cut at " << texts[0]->width();
+        EXPECT_EQ(shownViewsOf<ui::GlyphIcon>(cell).size(), 1u) << column.title.toStdString() << ": the arrow";
+      }
+    }
 }
 
 }  // namespace
