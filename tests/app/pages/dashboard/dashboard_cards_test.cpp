@@ -390,6 +390,16 @@ TEST(profile_card_fit, words_are_kept_while_they_fit_and_the_gaps_narrow_first) 
     SCOPED_TRACE(c.name);
     EXPECT_DOUBLE_EQ(profileUsedScale(40, 30, 100, c.inner), c.scale);
   }
+  // As measured at each step: a step whose texts measure wider than its
+  // share of the whole ones does not fit where the share would (0.75
+  // measures 106, not 97.5).
+  const std::array<double, kProfileUsedSteps> measured{130, 124, 118, 112, 110, 106};
+  const Scaled atSteps[] = {{"whole", 182, 1}, {"at 0.85", 164, 0.85}, {"at 0.8", 162, 0.8},
+                            {"0.75 measures wider", 157.9, 0}, {"0.75 fits", 158, 0.75}};
+  for (const Scaled& c : atSteps) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DOUBLE_EQ(profileUsedScale(40, measured, c.inner), c.scale);
+  }
   EXPECT_EQ(profileStatsGap(200, 232), 16);
   EXPECT_EQ(profileStatsGap(200, 231), 8);
 }
