@@ -167,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  QStringLiteral("Правил"), QStringLiteral("Local file"), QStringLiteral("Локальный")}}),
     caseName);
 
-// The peaks stay whole (on a line of their own where needed), and so do
+// The peaks stay whole (on a line of their own where needed, the totals
+// still under the figures), and so do
 // the profile's days left, its share's word and traffic (under the share
 // where they do not fit beside it) and, in the single column, its update
 // time; the outbound mode's title stands above its buttons.
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LabelCase{"ru_subscription",
                                 "ru",
                                 QSize(1152, 720),
-                                {QStringLiteral("Пик 1.9 MB/s"), QStringLiteral("Пик 4.2 KB/s"),
+                                {QStringLiteral("Пик 1.9 MB/s"), QStringLiteral("Пик 4.2 KB/s"), QStringLiteral("Всего 0 B"),
                                  QStringLiteral("Режим исходящего трафика"), QStringLiteral("Осталось дней: 1173"), QStringLiteral(" использовано"),
                                  QStringLiteral("6 GB / 100 GB")},
                                 true,
