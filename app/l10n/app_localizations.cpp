@@ -7,6 +7,11 @@
 
 #include <QHash>
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include <map>
 #include <stdexcept>
 
@@ -19,12 +24,53 @@ AppLocalizations& currentInstance() {
   return instance;
 }
 
+// Qt's own texts (the file dialog's labels and buttons) in the app's
+// language, from Qt's catalogues where the system has them; English else.
+// Installed once as the application object is made, before any widget, and
+// loaded through a catalogue of its own that is not installed: an install,
+// or a load into an installed translator, makes Qt post a language change
+// to every window at a moment of its own, while the localisation scope
+// tells the views itself.
+class QtCatalogue : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  void load(const QString& name) {
+    // A failed load leaves it empty: Qt's English.
+    (void)loaded_.load(QLocale(name), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  }
+  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+    return loaded_.translate(context, source, disambiguation, n);
+  }
+  bool isEmpty() const override { return loaded_.isEmpty(); }
+
+ private:
+  QTranslator loaded_;
+};
+
+QtCatalogue*& qtCatalogue() {
+  static QtCatalogue* catalogue = nullptr;
+  return catalogue;
+}
+
+void installQtCatalogue() {
+  qtCatalogue() = new QtCatalogue(QCoreApplication::instance());
+  QCoreApplication::installTranslator(qtCatalogue());
+}
+
+void loadQtCatalogue(const QString& name) {
+  if (QtCatalogue* catalogue = qtCatalogue(); catalogue && QCoreApplication::instance()) catalogue->load(name);
+}
+
 }  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installQtCatalogue)
 
 AppLocalizations AppLocalizations::load(const l10n::Locale& locale) {
   const QString name = l10n::canonicalizedLocale(l10n::localeNameOf(locale));
   l10n::initializeMessages(name);
   l10n::setDefaultLocale(name);
+  loadQtCatalogue(name);
   AppLocalizations loaded;
   currentInstance() = loaded;
   return loaded;

@@ -135,8 +135,10 @@ void AppSidebarContainer::reportSideWidth() {
 }
 
 bool AppSidebarContainer::event(QEvent* event) {
-  // The visibility motion asks for a new layout on each of its frames.
-  if (event->type() == QEvent::LayoutRequest) place();
+  // The visibility motion asks for a new layout on each of its frames; a
+  // hidden home (a page over the whole window covers it) is not told, so
+  // the motion's end is laid out when it shows again.
+  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) place();
   return ui::View::event(event);
 }
 

@@ -103,7 +103,8 @@ void HomeShell::place() {
 }
 
 bool HomeShell::event(QEvent* event) {
-  if (event->type() == QEvent::LayoutRequest) place();
+  // Shown again after a cover: the bar's and dock's motions went on unseen.
+  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) place();
   return ui::View::event(event);
 }
 

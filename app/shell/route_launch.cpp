@@ -52,8 +52,15 @@ AppWindow* appWindowIn(QWidget* view) {
   return nullptr;
 }
 
+// A route refused once its page had loaded: no picture follows.
+bool& routeRefused() {
+  static bool refused = false;
+  return refused;
+}
+
 // Writes the picture and ends the run.
 void writeAndExit(QWidget* window, const QString& path, bool timedOut) {
+  if (routeRefused()) return;
   if (timedOut) sayError(QStringLiteral("warning: the route was still moving or loading after 20 s; written as it was"));
   QString error;
   if (!writeWidgetPng(window, path, &error)) {
@@ -248,6 +255,16 @@ void openRouteLaunch(QWidget* window, QWidget* view) {
       return;
     }
     sizeWindow(win, launch.size);
+    // A page that finds its record missing once its data is in refuses the
+    // route as a builder does at once.
+    views::setLoadedRouteRefusal([](const std::string& message) {
+      views::setLoadedRouteRefusal(nullptr);
+      routeRefused() = true;
+      const QString error = QStringLiteral("error: ") + QString::fromUtf8(message.c_str());
+      logWarning(error.toStdString());
+      sayError(error);
+      QCoreApplication::exit(2);
+    });
     const int width = launch.size ? launch.size->width() : win ? win->width() : app->width();
     if (auto error = open(*app, launch, width)) {
       logWarning(error->toStdString());
@@ -255,14 +272,19 @@ void openRouteLaunch(QWidget* window, QWidget* view) {
       QCoreApplication::exit(2);
       return;
     }
-    if (!launch.file) return;
-    // The window controller may place the window again when it shows, so
-    // the size is set once more before the settle's first check.
-    QTimer::singleShot(250, [win, launch] { sizeWindow(win, launch.size); });
     ScreenSettleOptions o;
     o.limit = std::chrono::milliseconds(kSettleLimitMs);
     o.busy = [] { return views::pendingLoadCount() > 0; };
     o.working = workersBusy;
+    if (!launch.file) {
+      // The route's page has loaded: a record missing later is the page's
+      // own matter, not the run's.
+      whenScreenSettles(o, [](bool) { views::setLoadedRouteRefusal(nullptr); });
+      return;
+    }
+    // The window controller may place the window again when it shows, so
+    // the size is set once more before the settle's first check.
+    QTimer::singleShot(250, [win, launch] { sizeWindow(win, launch.size); });
     const QString path = *launch.file;
     whenScreenSettles(o, [win, path](bool settled) { writeAndExit(win, path, !settled); });
   });

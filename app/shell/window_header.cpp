@@ -171,6 +171,18 @@ void CaptionButton::mouseReleaseEvent(QMouseEvent* e) {
 
 void CaptionButton::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
 
+void CaptionButton::moveEvent(QMoveEvent* e) {
+  // The window was maximised, restored or resized under a resting pointer:
+  // the button left it without a leave, so its hover and tooltip go now
+  // (the pointer's next move finds what is under it).
+  tooltip_->dismiss();
+  if (hovered_) {
+    hovered_ = false;
+    update();
+  }
+  ui::View::moveEvent(e);
+}
+
 void CaptionButton::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
     press();

@@ -33,6 +33,7 @@ class CaptionButton : public ui::View {
   bool showsRestore() const { return restore_; }
   void setTooltip(const QString& text);
   QString tooltip() const;
+  const ui::Tooltip* tooltipBox() const { return tooltip_; }
   // Close fills with the error colour while hovered or pressed.
   bool hovered() const { return hovered_; }
   void press();
@@ -45,6 +46,7 @@ class CaptionButton : public ui::View {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   CaptionButtonKind kind_;

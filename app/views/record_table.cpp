@@ -26,6 +26,7 @@ namespace quorvex::views {
 namespace {
 
 constexpr double kArrowSize = 12, kArrowGap = 2;
+static_assert(kArrowSize + kArrowGap == kRecordSortArrowRoom);
 
 ui::TextStyle headerTitleStyle(QWidget* context, bool sorted) {
   ui::TextStyle s = ui::textStyleOf(context, ui::AppTextStyle::caption1, true);

@@ -36,6 +36,13 @@ double recordHeaderHeight(double textScale);  // 16 scaled, plus 16
 // The width a header cell needs for `title`: its width in the header style,
 // rounded up, plus 16.
 double recordHeaderWidth(QWidget* context, const QString& title);
+// The sort arrow and its gap beside a sorted column's title.
+inline constexpr double kRecordSortArrowRoom = 14;
+// What a sortable column's header needs to show its title whole beside the
+// arrow.
+inline double recordSortedHeaderWidth(QWidget* context, const QString& title) {
+  return recordHeaderWidth(context, title) + kRecordSortArrowRoom;
+}
 // The width a cell needs for `text` on one line: the text in the cell style,
 // rounded up, plus the padding on both sides.
 double recordCellWidth(QWidget* context, const QString& text);

@@ -155,4 +155,19 @@ PendingLoad::PendingLoad() { ++pendingLoads(); }
 PendingLoad::~PendingLoad() { --pendingLoads(); }
 int pendingLoadCount() { return pendingLoads(); }
 
+namespace {
+std::function<void(const std::string&)>& loadedRouteRefusal() {
+  static std::function<void(const std::string&)> handler;
+  return handler;
+}
+}  // namespace
+
+void refuseLoadedRoute(const std::string& message) {
+  if (loadedRouteRefusal()) loadedRouteRefusal()(escapedRouteText(message));
+}
+
+void setLoadedRouteRefusal(std::function<void(const std::string& message)> handler) {
+  loadedRouteRefusal() = std::move(handler);
+}
+
 }  // namespace quorvex::views

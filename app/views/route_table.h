@@ -111,4 +111,11 @@ class PendingLoad {
 };
 int pendingLoadCount();
 
+// A page whose route named a record that, once its data came in, does not
+// exist (an id no row has): the route facility ends its run with the
+// message, as it does for a builder's RouteError. Opened from within the
+// app (no handler set), the page keeps its own empty state.
+void refuseLoadedRoute(const std::string& message);
+void setLoadedRouteRefusal(std::function<void(const std::string& message)> handler);
+
 }  // namespace quorvex::views

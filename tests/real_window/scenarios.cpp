@@ -547,6 +547,116 @@ void narrowDock(Stage& s) {
   }
 }
 
+// General opened from Tools in a wide window, the window narrowed to the
+// phone form, the page's back arrow: Tools is drawn at the window's left
+// edge as it is at that size on its own, the dock stands whole at the
+// bottom, and its Dashboard item leads there.
+void narrowBackToDock(Stage& s) {
+  constexpr QSize kNarrow{600, 720};
+  // The back arrow of a page over the whole phone-form window; the dock's
+  // Dashboard item.
+  constexpr QPoint back{41, 67}, dashboardItem{170, 665};
+  constexpr QRect titleBand{0, 44, 300, 46}, dockBand{0, 630, 600, 90};
+  const auto drawnAlone = [&](const std::string& route) {
+    AppUnderTest maker;
+    s.check(maker.seed(), "qv-devtool fixture seed failed for the picture of " + route);
+    QTemporaryDir out;
+    const QString file = out.filePath("route.png");
+    const std::string error = maker.start(s.display(), {"--screenshot-route", route, file.toStdString(), "--size", "600x720"});
+    s.check(error.empty() && maker.waitForExit(30s) == 0 && QFile::exists(file),
+            "the program drew no picture of " + route + "\n" + maker.logTail());
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage tools = drawnAlone("tools"), dashboard = drawnAlone("dashboard");
+  const QImage general = routeTitle(s, "tools/general");
+  s.startApp({}, std::vector<std::string>{});
+  s.resizeTo(QSize(1152, 720));
+  s.click(place::toolsWithProxies, place::titleText);
+  s.click(place::toolsGeneral);
+  s.check(showsTitle(s, general), "a press on the General row of Tools at 1152 px did not open General");
+  s.resizeTo(kNarrow);
+  s.click(back, titleBand);
+  const auto same = [&](const QImage& want, QRect band) {
+    return s.waitUntil(
+        [&] {
+          const QImage now = s.picture().convertToFormat(QImage::Format_RGB32);
+          return now.size() == want.size() && changedShare(now, want, band, 40) < 0.02;
+        },
+        3s);
+  };
+  s.check(same(tools, titleBand), "after the back arrow, the Tools title is not where it stands at 600 px on its own");
+  s.check(same(tools, dockBand), "after the back arrow, the dock is not drawn as it is at 600 px on its own");
+  s.click(dashboardItem, titleBand);
+  s.check(same(dashboard, titleBand), "the dock's Dashboard item did not lead to the dashboard");
+}
+
+// General opened over the whole window by `--route`, the window narrowed
+// to the phone form, Escape: the dashboard's dock is drawn whole, as it is
+// at that size on its own.
+void narrowEscapeToDock(Stage& s) {
+  constexpr QRect dockBand{0, 630, 600, 90}, titleBand{0, 44, 300, 46};
+  constexpr std::uint32_t kEscape = 0xff1b;
+  AppUnderTest maker;
+  s.check(maker.seed(), "qv-devtool fixture seed failed for the picture of the dashboard");
+  QTemporaryDir out;
+  const QString file = out.filePath("route.png");
+  const std::string error = maker.start(s.display(), {"--screenshot-route", "dashboard", file.toStdString(), "--size", "600x720"});
+  s.check(error.empty() && maker.waitForExit(30s) == 0 && QFile::exists(file),
+          "the program drew no picture of the dashboard\n" + maker.logTail());
+  const QImage dashboard = QImage(file).convertToFormat(QImage::Format_RGB32);
+  s.startApp({"--route", "tools/general"}, std::vector<std::string>{});
+  s.resizeTo(QSize(600, 720));
+  const QImage general = s.picture();
+  s.key(kEscape);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), general, titleBand) > 0.05; }, 5s),
+          "Escape did not close General");
+  const bool whole = s.waitUntil(
+      [&] {
+        const QImage now = s.picture().convertToFormat(QImage::Format_RGB32);
+        return now.size() == dashboard.size() && changedShare(now, dashboard, dockBand, 40) < 0.02;
+      },
+      3s);
+  s.check(whole, "after Escape, the dock is not drawn as it is at 600 px on its own");
+}
+
+// The dashboard's add road with no profile yet: the Profile card, its
+// sheet's Add profile, Link, a link to a port where nothing listens,
+// Submit. Once the alert is answered the form is back at once with the
+// link, in sight; left, nothing comes up over the dashboard later.
+void dashboardRefusedLink(Stage& s) {
+  constexpr QPoint profileCard{710, 411}, addProfile{1023, 463}, menuLink{1005, 551}, formCancel{646, 529};
+  // The typed link's text in the form (left of the caret).
+  constexpr QRect sheetBand{840, 40, 430, 100}, linkText{700, 350, 225, 28};
+  constexpr std::uint32_t kReturn = 0xff0d;
+  s.startApp();
+  s.click(profileCard, sheetBand);
+  s.click(addProfile, QRect(900, 420, 300, 250));
+  s.click(menuLink, place::linkForm);
+  s.type("http://127.0.0.1:9/sub.yaml");
+  s.settle();
+  const QImage typed = s.picture();
+  s.click(place::linkSubmit);
+  // The alert that says why, answered by its default button.
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), typed, place::linkForm) > 0.2; }, 15s),
+          "Submit with a refused link showed nothing");
+  s.settle();
+  s.key(kReturn);
+  // The form again, the link in it as it was typed (over the Profiles page
+  // now, or centred on the whole window).
+  const QImage link = typed.copy(linkText);
+  std::optional<QPoint> at;
+  s.waitUntil([&] { return (at = find(s.picture(), link, QRect(300, linkText.top() - 4, 700, linkText.height() + 8))).has_value(); },
+              3s);
+  s.check(at.has_value(), "after the alert, the link form is not back with the link");
+  // Its Cancel, as far left of the link as in the first form.
+  s.click(formCancel + (*at - linkText.topLeft()));
+  s.click(place::dashboard, place::titleText);
+  s.settle();
+  const QImage dashboard = s.picture();
+  std::this_thread::sleep_for(3s);
+  s.check(changedShare(s.picture(), dashboard, place::linkForm) < 0.05, "something came up over the dashboard later");
+}
+
 }  // namespace
 
 // The program's resident memory in MB (its own, not the core's), or -1.
@@ -1052,6 +1162,12 @@ const std::vector<Scenario>& scenarios() {
        closeWithoutTray},
       {"narrow_dock", "at 600x720: Direct pressed beside the dock is stored; the top-level tabs have no back arrow",
        narrowDock},
+      {"narrow_back_to_dock", "1152 px, Tools, General, 600 px, back: Tools at x = 0 and the dock whole, leading on",
+       narrowBackToDock},
+      {"narrow_escape_to_dock", "--route tools/general, 600 px, Escape: the dashboard's dock drawn whole",
+       narrowEscapeToDock},
+      {"dashboard_refused_link", "the dashboard's add road with a refused link: the form back at once, nothing later",
+       dashboardRefusedLink},
       {"load_held_tunnels",
        "500 tunnels held through the mixed port: rows shown, pings answered within 100 ms for 30 s, at most 15 MB per 1000",
        loadOfHeldTunnels},

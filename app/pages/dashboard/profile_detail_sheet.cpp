@@ -92,11 +92,14 @@ class ProfileDetailPage : public views::Scaffold {
   }
 
  private:
-  QWidget* statTile(const QString& label, const QString& value) {
+  // No value: the counts are still loading, and a placeholder stands where
+  // the figure comes (a 0 would read as a count).
+  QWidget* statTile(const QString& label, const std::optional<QString>& value) {
     auto* col = new DashboardFlex(FlexAxis::column, 2, FlexCross::start);
     ui::TextStyle vs = ui::textStyleOf(this, ui::AppTextStyle::title2, true);
     vs.color = ui::colorScheme(this)->onSurface;
-    col->add(profileLine(value, vs));
+    if (value) col->add(profileLine(*value, vs));
+    else col->add(new ui::SkeletonText(1.5 * vs.fontSize.value_or(22), vs));
     ui::TextStyle ls = ui::textStyleOf(this, ui::AppTextStyle::footnote);
     ls.color = ui::colorScheme(this)->onSurfaceVariant;
     col->add(profileLine(label, ls));
@@ -157,9 +160,10 @@ class ProfileDetailPage : public views::Scaffold {
     const std::vector<ExternalProvider> list = providers ? *providers : std::vector<ExternalProvider>{};
     std::optional<ProfileStats> stats;
     if (counts) stats = statsOf(*counts, list);
-    auto valueText = [&](Int ProfileStats::*field) {
+    auto valueText = [&](Int ProfileStats::*field) -> std::optional<QString> {
       if (stats) return QString::number((*stats).*field);
-      return counts_->failed() ? QStringLiteral("—") : QStringLiteral("0");
+      if (counts_->failed()) return QStringLiteral("—");
+      return std::nullopt;
     };
     const auto shown = [&](Int ProfileStats::*field) -> Int { return stats ? (*stats).*field : 0; };
     const std::pair<QString, Int ProfileStats::*> tiles[2][2] = {

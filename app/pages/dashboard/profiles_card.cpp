@@ -241,14 +241,17 @@ double profileMetaWidth(double title, double meta, double room) {
 
 bool profileUpdatedWordFits(double full, double meta, double inner) { return full + 12 + meta <= inner; }
 
-double profileUsedScale(double percent, double used, double traffic, double inner) {
-  if (percent + used + 12 + traffic <= inner) return 1;
+double profileUsedScale(double percent, const std::array<double, kProfileUsedSteps>& usedAndTraffic, double inner) {
   // Steps, so that a resize pixel by pixel builds the card a few times only.
-  for (int step = 19; step >= 15; --step) {
-    const double scale = step / 20.0;
-    if (percent + scale * (used + traffic) + 12 <= inner) return scale;
-  }
+  for (int i = 0; i < kProfileUsedSteps; ++i)
+    if (percent + usedAndTraffic[i] + 12 <= inner) return (20 - i) / 20.0;
   return 0;
+}
+
+double profileUsedScale(double percent, double used, double traffic, double inner) {
+  std::array<double, kProfileUsedSteps> scaled{};
+  for (int i = 0; i < kProfileUsedSteps; ++i) scaled[i] = (20 - i) / 20.0 * (used + traffic);
+  return profileUsedScale(percent, scaled, inner);
 }
 
 double profileStatsGap(double needed, double inner) { return needed + 2 * 16 <= inner ? 16 : 8; }
@@ -399,7 +402,16 @@ void ProfilesCard::build() {
       ui::TextStyle tr = ui::toTabular(ui::textStyleOf(this, ui::AppTextStyle::footnote));
       tr.color = ui::colorScheme(this)->onSurfaceVariant;
       const QString used = QStringLiteral(" ") + t.usedShort();
-      widths_.usage = {widthOf(this, percent, fig), widthOf(this, used, unit), widthOf(this, traffic, tr)};
+      // Each text takes whole pixels.
+      std::array<double, kProfileUsedSteps> atStep{};
+      for (int i = 0; i < kProfileUsedSteps; ++i) {
+        const double scale = (20 - i) / 20.0;
+        ui::TextStyle u = unit, r = tr;
+        if (u.fontSize) u.fontSize = *u.fontSize * scale;
+        if (r.fontSize) r.fontSize = *r.fontSize * scale;
+        atStep[i] = std::ceil(widthOf(this, used, u)) + std::ceil(widthOf(this, traffic, r));
+      }
+      widths_.usage = {std::ceil(widthOf(this, percent, fig)), atStep};
       // Long languages' word and the traffic share a smaller type, then
       // the traffic takes a line of its own under them.
       const double usedScale = fitAt(width()).usedScale;
@@ -495,7 +507,7 @@ ProfilesCard::Fit ProfilesCard::fitAt(double width) const {
   Fit f;
   if (widths_.updated) f.updatedWord = profileUpdatedWordFits(widths_.updated->first, widths_.updated->second, inner);
   if (widths_.usage)
-    f.usedScale = profileUsedScale((*widths_.usage)[0], (*widths_.usage)[1], (*widths_.usage)[2], inner);
+    f.usedScale = profileUsedScale(widths_.usage->first, widths_.usage->second, inner);
   if (widths_.statsNeeded) f.statsGap = profileStatsGap(*widths_.statsNeeded, inner);
   return f;
 }

@@ -59,6 +59,11 @@ bool profileUpdatedWordFits(double full, double meta, double inner);
 // traffic beside them: 1 while they fit whole, then down in steps of 5 %
 // to 75 %; 0 (the traffic whole on a line of its own under them) past that.
 double profileUsedScale(double percent, double used, double traffic, double inner);
+// The same, of the word and the traffic together as they measure at each
+// step's type (1, 0.95 .. 0.75): text does not narrow in proportion to its
+// type, so a width scaled from the whole one may not fit.
+inline constexpr int kProfileUsedSteps = 6;
+double profileUsedScale(double percent, const std::array<double, kProfileUsedSteps>& usedAndTraffic, double inner);
 double profileStatsGap(double needed, double inner);
 
 // The counts of the running configuration for a view: the ones the set-up
@@ -115,7 +120,8 @@ class ProfilesCard : public ui::View {
   };
   struct Widths {
     std::optional<std::pair<double, double>> updated;  // the whole line, the meta
-    std::optional<std::array<double, 3>> usage;         // percent, " used", traffic
+    // The percent, and " used" with the traffic at each step's type.
+    std::optional<std::pair<double, std::array<double, kProfileUsedSteps>>> usage;
     std::optional<double> statsNeeded;
   };
   Fit fitAt(double width) const;

@@ -14,6 +14,7 @@
 #include "app/views/cell_bindings.h"
 #include "app/views/http_requests_tab.h"
 #include "app/views/route_table.h"
+#include <algorithm>
 #include "app/views/scaffold.h"
 
 #include <QResizeEvent>
@@ -170,6 +171,7 @@ class ModuleEditorLoader : public FillPage {
           return;
         }
       status_->showEmpty(routeQ("no MITM module " + std::to_string(id)));
+      views::refuseLoadedRoute("no MITM module " + std::to_string(id));
     });
   }
   ~ModuleEditorLoader() override { setChild(nullptr); }
@@ -212,6 +214,14 @@ void registerMitmRoutes() {
   samples.name = "tools/debug/mitm/requests";
   samples.takesSubPages = true;
   samples.builder = [](const views::AppServices& services, const views::RouteArgs& args) -> QWidget* {
+    // The samples are a fixed set: an exchange id not among them is refused.
+    if (!args.subPages.empty()) {
+      const auto id = numberOf(args.subPages[0]);
+      if (!id) throw views::RouteError("not an exchange id: " + args.subPages[0]);
+      const std::vector<Int> ids = mitmSampleIds();
+      if (std::find(ids.begin(), ids.end(), *id) == ids.end())
+        throw views::RouteError("no such sample exchange: " + args.subPages[0]);
+    }
     auto* scope = new SampleScope(services);
     TrackerInfo info;
     info.id = kMitmSampleConnection;

@@ -141,7 +141,7 @@ Task<void> addFromLinks(QWidget* context, views::AppServices services) {
   args.batchTip = t.batchLinkInputTip();
   args.withAgeSecretKey = true;
   args.urlValidator = views::profileLinkIssue;
-  const QPointer<QWidget> opener(context);
+  QPointer<QWidget> opener(context);
   for (;;) {
     std::optional<std::vector<views::NamedUrl>> entries = co_await views::showNamedUrlsForm(opener, args);
     args.ageSecretKey.clear();
@@ -152,7 +152,11 @@ Task<void> addFromLinks(QWidget* context, views::AppServices services) {
     // A batch reports its failures itself; a single link the user can mend.
     if (added || !single) co_return;
     co_await answered(ui::Navigator::root());
-    if (!opener || !ui::Navigator::maybeOf(opener)) co_return;
+    // The form comes back where the user is. Submit moved to Profiles: an
+    // opener left out of sight there (the dashboard's sheet, its tab) would
+    // show it only when its page came back, long after.
+    if (!opener || !ui::Navigator::maybeOf(opener) || !opener->isVisible()) opener = ui::Navigator::root();
+    if (!opener) co_return;
     args.label = single->label;
     args.url = single->url;
     args.ageSecretKey = single->ageSecretKey;

@@ -15,6 +15,7 @@
 #include "app/ui_toolkit/glyphs/glyph_raster_cache.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/route_motion_hold.h"
+#include "app/ui_toolkit/popups/context_menu_region.h"
 #include "app/ui_toolkit/rows/keyed_animated_list.h"
 #include "app/ui_toolkit/single_child_view.h"
 #include "app/views/app_glyphs.h"
@@ -288,7 +289,18 @@ void RequestsView::showConnectionList(SharedReading reading, bool sample) {
   });
 }
 
+bool RequestsView::rowMenuOpen() const {
+  // Only the rows in view are built: a few dozen regions at most.
+  if (!body_) return false;
+  for (QWidget* w : body_->findChildren<QWidget*>())
+    if (auto* region = dynamic_cast<ui::ContextMenuRegion*>(w); region && region->route()) return true;
+  return false;
+}
+
 void RequestsView::applyConnections(SharedConnections list, bool sample) {
+  // The reading is let go: the first poll after the menu closes shows the
+  // connections as they are then.
+  if (rowMenuOpen()) return;
   // One ranking at a time (the ranker and the planner are the job's while
   // it runs): a reading that comes meanwhile waits, and a newer one takes
   // its place.
@@ -361,6 +373,9 @@ void RequestsView::takePlan(std::shared_ptr<const LiveRowsPlan> plan) {
 
 void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked,
                                const RecordFacetCounts* counts, std::shared_ptr<const LiveRowsPlan> plan) {
+  // A menu opened while the ranking ran: its plan is missed, and the next
+  // one starts the handles over (takePlan).
+  if (contentShown_ && rowMenuOpen()) return;
   takePlan(std::move(plan));
   std::shared_ptr<const std::vector<TrackerInfoPtr>> old = live_.records();
   const void* given = ranked.get();

@@ -105,6 +105,9 @@ class RequestsView : public views::Scaffold {
   void apply();
   void rebuildArgs();
   void applyConnections(SharedConnections list, bool sample = true);
+  // A row's menu is open: the rows under it stand still (their order and
+  // connections), so that what it acts on is what the user sees.
+  bool rowMenuOpen() const;
   // `counts`: the filter's offer counted over `ranked` (none: counted here);
   // `plan`: its rows' handles.
   void applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked, const RecordFacetCounts* counts,

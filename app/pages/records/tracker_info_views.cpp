@@ -163,8 +163,9 @@ std::vector<views::RecordColumn<TrackerInfoPtr>> trackerInfoColumns(QWidget* con
   auto flex = [](const char* id, QString title, double f) {
     return ui::TableColumn{QString::fromLatin1(id), std::move(title), std::nullopt, f, false};
   };
+  // Every column sorts: its title stays whole beside the arrow.
   auto titled = [context](double atLeast, const QString& title) {
-    return std::max(atLeast, views::recordHeaderWidth(context, title));
+    return std::max(atLeast, views::recordSortedHeaderWidth(context, title));
   };
   auto num = [](double v) { return RecordSortKey(v); };
   auto text = [](const QString& v) { return RecordSortKey(v.toStdString()); };
@@ -218,21 +219,21 @@ std::vector<views::RecordColumn<TrackerInfoPtr>> trackerInfoColumns(QWidget* con
   };
   if (live) {
     auto speed = [](std::optional<Int> v) { return std::pair{trackerSpeedText(v), v.value_or(0) == 0}; };
-    add(fixed("downloadSpeed", t.download(), 100, true), moving([speed](const P& r) { return speed(r->downloadSpeed); }),
+    add(fixed("downloadSpeed", t.download(), titled(100, t.download()), true), moving([speed](const P& r) { return speed(r->downloadSpeed); }),
         [num](const P& r) { return num(double(r->downloadSpeed.value_or(0))); }, true);
-    add(fixed("uploadSpeed", t.upload(), 100, true), moving([speed](const P& r) { return speed(r->uploadSpeed); }),
+    add(fixed("uploadSpeed", t.upload(), titled(100, t.upload()), true), moving([speed](const P& r) { return speed(r->uploadSpeed); }),
         [num](const P& r) { return num(double(r->uploadSpeed.value_or(0))); }, true);
   }
   if (wide) {
     const QString dt = live ? t.totalDownload() : t.download();
     const QString ut = live ? t.totalUpload() : t.upload();
-    const double dw = live ? titled(88, dt) : 100, uw = live ? titled(88, ut) : 100;
+    const double dw = titled(live ? 88 : 100, dt), uw = titled(live ? 88 : 100, ut);
     add(fixed("download", dt, dw, true), moving([](const P& r) { return std::pair{trackerTrafficText(r->download), false}; }),
         [num](const P& r) { return num(double(r->download)); }, true);
     add(fixed("upload", ut, uw, true), moving([](const P& r) { return std::pair{trackerTrafficText(r->upload), false}; }),
         [num](const P& r) { return num(double(r->upload)); }, true);
   } else {
-    add(fixed("traffic", t.traffic(), 88, true),
+    add(fixed("traffic", t.traffic(), titled(88, t.traffic()), true),
         moving([](const P& r) { return std::pair{trackerTrafficText(r->upload + r->download), false}; }),
         [num](const P& r) { return num(double(r->upload + r->download)); }, true);
   }

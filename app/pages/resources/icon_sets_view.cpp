@@ -22,6 +22,7 @@
 #include "app/views/forms/form_glyphs.h"
 #include "app/views/forms/named_url_form.h"
 #include "app/views/null_status_illustration.h"
+#include "app/views/route_table.h"
 #include "app/views/scaffold.h"
 #include "app/views/subscription_views.h"
 #include "app/views/target_icon.h"
@@ -364,6 +365,7 @@ IconSetPreviewView::IconSetPreviewView(const views::AppServices& services, Int i
       for (const IconSet& s : *v.data)
         if (s.id == id_) found = s;
     if (found == set_ && set_) return;
+    if (v.data && !found && !set_) views::refuseLoadedRoute("no such icon set: " + std::to_string(id_));
     set_ = std::move(found);
     views::ScaffoldArgs next = scaffold_->args();
     next.title = set_ ? qs(set_->name) : resourceTexts(this).iconSets();

@@ -10,6 +10,9 @@
 
 #include <map>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QStringList>
 
 namespace quorvex {
@@ -223,6 +226,20 @@ TEST_F(L10nCatalogueTest, RetranslatesPlainMessageTextsOnly) {
   AppLocalizations::load({QStringLiteral("fr"), {}, QStringLiteral("FR")});
   EXPECT_EQ(l10n_.retranslated(joined, QStringLiteral("en")), std::nullopt);
   EXPECT_EQ(l10n_.retranslated(QString::fromUtf8("Только что"), QStringLiteral("ru")), l10n_.justNow());
+}
+
+// Qt's own dialogs (the file dialog) speak the app's language where the
+// system has Qt's catalogue for it, and English again after English.
+TEST_F(L10nCatalogueTest, QtsOwnTextsFollowTheLoadedLanguage) {
+  if (!QCoreApplication::instance()) GTEST_SKIP() << "no application object";
+  if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm")))
+    GTEST_SKIP() << "Qt's Russian catalogue is not installed (qt6-translations-l10n)";
+  const auto lookIn = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+  AppLocalizations::load({QStringLiteral("ru"), {}, QStringLiteral("RU")});
+  EXPECT_NE(lookIn(), QStringLiteral("Look in:"));
+  EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+  AppLocalizations::load({QStringLiteral("en"), {}, QStringLiteral("US")});
+  EXPECT_EQ(lookIn(), QStringLiteral("Look in:"));
 }
 
 TEST_F(L10nCatalogueTest, CongestionControlNamesTheMipsStackInEveryCatalogue) {

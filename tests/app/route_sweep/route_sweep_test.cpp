@@ -537,7 +537,7 @@ TEST_P(RouteSweep, every_control_of_every_route_presses_and_comes_back) {
 
 // The routes' pages reached only through a sub-page or an argument, for the
 // exits below (the sweep builds them in its flows).
-const std::vector<std::string> kExitSubPages = {"tools/advanced/proxies/new", "tools/advanced/proxies/1",
+const std::vector<std::string> kExitSubPages = {"tools/advanced/proxies/new", "tools/advanced/proxies/301",
                                                 "profiles/3/custom", "profiles/3/custom/groups/new"};
 
 bool sanitizerReport(const QByteArray& err) {
@@ -602,6 +602,41 @@ TEST_P(RouteExit, the_runner_pictures_each_route_and_exits_cleanly) {
   }
   std::printf("\n");
   EXPECT_GT(pictured, 0);
+}
+
+// Routes that name a record no row has: each is refused as an unknown
+// argument is, with "error: ..." and exit status 2 and no picture, whether
+// the builder sees it at once or the page only once its data is read.
+TEST(RouteRefusal, routes_naming_records_that_do_not_exist_exit_2) {
+  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString data = testing::useAppDirsUnder(root, bin);
+  ASSERT_TRUE(testing::seedFixture(root, data, bin));
+  const char* const routes[] = {
+      "profiles/3/custom/rules/99999",        "profiles/3/custom/groups/99999",
+      "tools/debug/mitm-module?id=99999",     "tools/debug/mitm/requests/99999",
+      "tools/advanced/icon-sets/99999",       "tools/advanced/proxies/99999",
+      "profiles/3/custom/providers?edit=NoSuch",
+  };
+  for (const char* route : routes) {
+    const QString shot = root.filePath("shot.png");
+    QFile::remove(shot);
+    QProcess runner;
+    runner.start(bin + "/Quorvex_Vimo", {"--screenshot-route", QString::fromLatin1(route), shot});
+    const bool ended = runner.waitForFinished(90000);
+    if (!ended) {
+      runner.kill();
+      runner.waitForFinished(10000);
+    }
+    const QByteArray err = runner.readAllStandardError();
+    ASSERT_TRUE(ended) << route << ": no exit within 90 s";
+    EXPECT_EQ(runner.exitStatus(), QProcess::NormalExit) << route;
+    EXPECT_EQ(runner.exitCode(), 2) << route << "\n" << err.toStdString();
+    EXPECT_TRUE(err.startsWith("error: ") || err.contains("\nerror: ")) << route << "\n" << err.toStdString();
+    EXPECT_FALSE(QFile::exists(shot)) << route << ": a picture was written";
+    EXPECT_FALSE(sanitizerReport(err)) << route << "\n" << err.toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Family, RouteExit,

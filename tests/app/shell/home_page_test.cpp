@@ -9,6 +9,7 @@
 #include "app/pages/profiles/profiles_view.h"
 #include "app/pages/profiles/profile_item.h"
 #include "app/views/list_item.h"
+#include "app/views/route_table.h"
 #include "app/views/scaffold.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
@@ -547,6 +548,82 @@ TEST_F(HomePageFixture, ThePageOpenedFromToolsAndThePagesContentSurviveAResizeBo
     EXPECT_NE(shot.pixelColor(mid), shot.pixelColor(2, grid->height() - 3)) << width;
     container->notifier(state::currentPageLabelProvider).setValue(PageLabel::tools);
     pump();
+  }
+}
+
+// General opened in a wide window (from the Tools row, or over the whole
+// window as `--route` opens it), the window narrowed to the phone form,
+// then back: the home was hidden under the page while its sidebar left and
+// its dock came, and shows both motions' ends: Tools at the window's left
+// edge and the dock whole on screen, leading elsewhere.
+TEST_F(HomePageFixture, BackFromAPageOpenedWideThenNarrowedLeavesToolsAndTheDockInPlace) {
+  page.reset();
+  const AppLocalizations& t = currentAppLocalizations();
+  for (const bool overWindow : {false, true}) {
+    SCOPED_TRACE(overWindow ? "over the whole window" : "from the Tools row");
+    AppWindow window(*container, nullptr, [] {});
+    auto resize = [&](int w, int h) { windowSized(window, w, h); };
+    resize(overWindow ? 1280 : 1152, 720);
+    container->notifier(state::currentPageLabelProvider).setValue(PageLabel::tools);
+    pump();
+    QWindow* handle = window.windowHandle();
+    ASSERT_TRUE(handle);
+    ui::Navigator* root = window.navigator();
+    ASSERT_TRUE(root);
+    if (overWindow) {
+      const views::AppServices services{*container};
+      detach(root->push(new ui::CardPageRoute([services] { return views::buildRoute(services, "tools/general"); })));
+    } else {
+      views::ListItem* general = nullptr;
+      for (QWidget* w : window.findChildren<QWidget*>()) {
+        auto* row = dynamic_cast<views::ListItem*>(w);
+        if (!row || !row->isVisible()) continue;
+        for (QWidget* c : row->findChildren<QWidget*>())
+          if (auto* text = dynamic_cast<ui::StyledText*>(c); text && text->text() == t.general()) general = row;
+      }
+      ASSERT_TRUE(general);
+      const QPoint at = general->mapTo(&window, general->rect().center());
+      QTest::mouseMove(handle, at);
+      QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+    }
+    pump();
+    auto shownTitled = [&](const QString& title) -> views::Scaffold* {
+      for (QWidget* w : window.findChildren<QWidget*>())
+        if (auto* s = dynamic_cast<views::Scaffold*>(w); s && s->isVisible() && s->args().title == title) return s;
+      return nullptr;
+    };
+    ASSERT_TRUE(shownTitled(t.general()));
+
+    resize(600, 720);
+    ASSERT_TRUE(shownTitled(t.general())) << "General stays open in the phone form";
+    root->maybePop();
+    pump();
+    EXPECT_FALSE(shownTitled(t.general()));
+    EXPECT_EQ(root->routes().size(), 1u);
+    views::Scaffold* tools = shownTitled(t.tools());
+    ASSERT_TRUE(tools);
+    EXPECT_EQ(tools->mapTo(&window, QPoint(0, 0)).x(), 0) << "Tools starts at the window's left edge";
+    EXPECT_EQ(tools->width(), window.width());
+    HomeShell* shell = nullptr;
+    for (QWidget* w : window.findChildren<QWidget*>())
+      if (auto* h = dynamic_cast<HomeShell*>(w); h && h->isVisible()) shell = h;
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(shell->mapTo(&window, QPoint(0, 0)).x(), 0);
+    EXPECT_EQ(shell->width(), window.width());
+    ui::NavigationDock* dock = shell->dock();
+    ASSERT_TRUE(shell->dockShown());
+    ASSERT_TRUE(dock->isVisible());
+    EXPECT_EQ(dock->width(), shell->width()) << "the dock's band spans the window";
+    const QRect pillLocal = dock->pillRect().toAlignedRect();
+    const QRect pill(dock->mapTo(&window, pillLocal.topLeft()), pillLocal.size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), window.size()).contains(pill)) << "the dock's pill lies on screen";
+    EXPECT_GT(pill.top(), window.height() - 120) << "at the bottom";
+    // A press on the dock's first item (Dashboard) goes there.
+    const QPoint first = dock->mapTo(&window, QPoint(int(dock->pillRect().left()) + 40, int(dock->pillRect().center().y())));
+    QTest::mouseMove(handle, first);
+    QTest::mouseClick(handle, Qt::LeftButton, {}, first);
+    pump();
+    EXPECT_EQ(current(), PageLabel::dashboard);
   }
 }
 

@@ -138,7 +138,7 @@ TEST_F(live_switch, TheDashboardAndAPushedPageFollowThemeAndLanguageAtOnce) {
   };
   const Case cases[] = {{"tools/about", "About", "О программе", true},
                         {"tools/general", "General", "Общие", true},
-                        {"tools/debug/mitm/requests/1", "Request details", "Сведения о запросе", false}};
+                        {"tools/debug/mitm/requests/101", "Request details", "Сведения о запросе", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.route);
     choose(ThemeMode::light, "en");

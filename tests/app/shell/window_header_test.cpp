@@ -1,11 +1,13 @@
 #include "app/common/scheduler.h"
 #include "app/common/task_wait.h"
 #include "app/shell/window_header.h"
+#include "app/ui_toolkit/buttons/tooltip.h"
 #include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/theme.h"
 #include "tests/app/startup/fake_channel.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -59,6 +61,25 @@ TEST_F(HeaderFixture, DoubleClickMaximisesAndTheMiddleButtonOffersRestoreDown) {
   settle();
   EXPECT_EQ(window.count("setFullScreen"), 1);
   EXPECT_EQ(window.count("unmaximize"), 0);
+}
+
+// A caption button's tooltip shown under a resting pointer goes when the
+// window's new size moves the button away (maximise, restore): no leave
+// comes for it.
+TEST_F(HeaderFixture, ACaptionTooltipGoesWhenTheButtonMovesAway) {
+  WindowHeaderBar bar;
+  bar.resize(800, WindowHeaderBar::kHeight);
+  bar.show();
+  CaptionButton* minimize = bar.button(CaptionButtonKind::minimize);
+  minimize->setTooltip(QStringLiteral("Minimize"));
+  const QPointF at(minimize->width() / 2.0, minimize->height() / 2.0);
+  QEnterEvent enter(at, minimize->mapTo(&bar, at.toPoint()), minimize->mapToGlobal(at.toPoint()));
+  QApplication::sendEvent(minimize, &enter);
+  ASSERT_TRUE(minimize->tooltipBox()->isShown());
+  ASSERT_TRUE(minimize->hovered());
+  bar.resize(1200, WindowHeaderBar::kHeight);
+  EXPECT_FALSE(minimize->tooltipBox()->isShown());
+  EXPECT_FALSE(minimize->hovered());
 }
 
 TEST_F(HeaderFixture, PinShowsTheWindowsAnswerNotTheRequest) {

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -25,6 +26,8 @@
 
 namespace quorvex {
 namespace {
+
+constexpr std::int64_t kGb = 1024LL * 1024 * 1024;
 
 struct LabelCase {
   const char* name;
@@ -37,11 +40,11 @@ struct LabelCase {
   bool subscription = false;
   // Every card's header title is shown and whole too.
   bool everyTitle = false;
+  // The subscription's traffic: up, down and total.
+  std::array<std::int64_t, 3> traffic{kGb, 5 * kGb, 100 * kGb};
 };
 
-constexpr std::int64_t kGb = 1024LL * 1024 * 1024;
-
-void makeSubscriptionCurrent() {
+void makeSubscriptionCurrent(const std::array<std::int64_t, 3>& traffic) {
   // The seeded current profile, rewritten before the app reads it, in the
   // folder this run was given.
   db::Database database(qEnvironmentVariable("QUORVEX_DATA_HOME").toStdString() + "/database.sqlite");
@@ -50,9 +53,9 @@ void makeSubscriptionCurrent() {
   p.type = ProfileType::url;
   p.url = "http://127.0.0.1:9/sub";
   SubscriptionInfo info;
-  info.upload = kGb;
-  info.download = 5 * kGb;
-  info.total = 100 * kGb;
+  info.upload = traffic[0];
+  info.download = traffic[1];
+  info.total = traffic[2];
   info.expire = QDateTime::currentSecsSinceEpoch() + 1173LL * 24 * 3600 + 3600;
   p.subscriptionInfo = info;
   p.lastUpdateDate = DateTime{(QDateTime::currentSecsSinceEpoch() - 3600) * 1000000LL, true};
@@ -70,7 +73,7 @@ TEST_P(DashboardLabels, NoListedLabelIsCut) {
   if (std::string(c.locale) != "en") seedArgs = {"--locale", c.locale};
   testing_support::InProcessApp app({.seedArgs = seedArgs});
   if (!app.seeded()) GTEST_SKIP() << "qv-devtool is not part of this build";
-  if (c.subscription) makeSubscriptionCurrent();
+  if (c.subscription) makeSubscriptionCurrent(c.traffic);
   ASSERT_TRUE(app.start());
   // The window starts at 1280x720, and the home is laid out on a resize.
   if (app.window()->size() == c.size) {
@@ -169,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  QStringLiteral("Правил"), QStringLiteral("Local file"), QStringLiteral("Локальный")}}),
     caseName);
 
-// The peaks stay whole (on a line of their own where needed), and so do
+// The peaks stay whole (on a line of their own where needed, the totals
+// still under the figures), and so do
 // the profile's days left, its share's word and traffic (under the share
 // where they do not fit beside it) and, in the single column, its update
 // time; the outbound mode's title stands above its buttons.
@@ -178,11 +182,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LabelCase{"ru_subscription",
                                 "ru",
                                 QSize(1152, 720),
-                                {QStringLiteral("Пик 1.9 MB/s"), QStringLiteral("Пик 4.2 KB/s"),
+                                {QStringLiteral("Пик 1.9 MB/s"), QStringLiteral("Пик 4.2 KB/s"), QStringLiteral("Всего 0 B"),
                                  QStringLiteral("Режим исходящего трафика"), QStringLiteral("Осталось дней: 1173"), QStringLiteral(" использовано"),
                                  QStringLiteral("6 GB / 100 GB")},
                                 true,
                                 true},
+                      // A little used of much: the traffic's text is long.
+                      LabelCase{"ru_subscription_1280",
+                                "ru",
+                                QSize(1280, 720),
+                                {QStringLiteral("Осталось дней: 1173"), QStringLiteral(" использовано"),
+                                 QStringLiteral("2.9 KB / 95.4 GB")},
+                                true,
+                                true,
+                                {1000, 2000, std::int64_t(95.4 * double(kGb))}},
                       LabelCase{"ru_subscription_600",
                                 "ru",
                                 QSize(600, 720),

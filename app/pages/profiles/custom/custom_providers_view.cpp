@@ -35,6 +35,7 @@
 #include "app/views/forms/quick_edit.h"
 #include "app/views/null_status_illustration.h"
 #include "app/views/record_views.h"
+#include "app/views/route_table.h"
 #include "app/views/scaffold.h"
 #include "app/views/selection_sheet.h"
 #include "app/views/subscription_views.h"
@@ -42,6 +43,8 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace quorvex::pages {
 
@@ -184,6 +187,10 @@ std::vector<std::pair<std::string, bool>> CustomProvidersView::ruleRows() const 
   return out;
 }
 
+bool CustomProvidersView::loaded() const {
+  return services_.cells.read(state::customProfileDataProvider(profileId_)).has_value();
+}
+
 bool CustomProvidersView::showsEmpty() const { return proxyRows().empty() && ruleRows().empty(); }
 
 void CustomProvidersView::lookUpTimes() {
@@ -301,7 +308,15 @@ QWidget* customProvidersView(const views::AppServices& services, Int profileId) 
 void openProviderOptionsLater(QWidget* providersPage, const std::string& name) {
   QPointer<QWidget> page(providersPage);
   QTimer::singleShot(300, providersPage, [page, name] {
-    if (auto* v = dynamic_cast<CustomProvidersView*>(page.data())) v->editOptions(name);
+    auto* v = dynamic_cast<CustomProvidersView*>(page.data());
+    if (!v) return;
+    // A name the profile's groups do not use opens no options sheet.
+    const auto rows = v->proxyRows();
+    if (v->loaded() && std::none_of(rows.begin(), rows.end(), [&](const auto& row) { return row.first == name; })) {
+      views::refuseLoadedRoute("no such proxy provider: " + name);
+      return;
+    }
+    v->editOptions(name);
   });
 }
 

@@ -40,6 +40,8 @@ class CustomProvidersView : public views::PageHost {
   std::vector<std::pair<std::string, bool>> proxyRows() const;
   std::vector<std::pair<std::string, bool>> ruleRows() const;
   bool showsEmpty() const;
+  // Whether the profile's data is read.
+  bool loaded() const;
   // Opens the options of the proxy provider `name`.
   void editOptions(const std::string& name);
   views::Scaffold* scaffold() const { return scaffold_; }

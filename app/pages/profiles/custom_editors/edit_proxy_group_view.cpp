@@ -609,6 +609,7 @@ ProxyGroupEditorHost::ProxyGroupEditorHost(views::AppServices services, Int prof
                                             views::groupTexts(self).noData());
         self->setChild(self->missing_);
         self->loading_.reset();
+        views::refuseLoadedRoute("no such proxy group: " + std::to_string(*groupId));
       },
       true);
 }

@@ -438,6 +438,7 @@ RuleEditorHost::RuleEditorHost(views::AppServices services, Int profileId, std::
                                             editorTexts(self).noData());
         self->setChild(self->missing_);
         self->loading_.reset();
+        views::refuseLoadedRoute("no such rule: " + std::to_string(id));
       },
       true);
 }

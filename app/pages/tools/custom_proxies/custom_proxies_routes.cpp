@@ -55,6 +55,7 @@ class EditorOnShow : public QObject {
         if (p.id == *id_) proxy = p;
       if (!proxy) {
         load_.reset();
+        views::refuseLoadedRoute("no such proxy: " + std::to_string(*id_));
         return;
       }
     }

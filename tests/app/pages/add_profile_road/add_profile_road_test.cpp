@@ -241,6 +241,48 @@ TEST_F(AddProfileRoad, ALinkWhoseAddFailsIsInTheFormAgainOnceTheAlertIsAnswered)
   EXPECT_EQ(core.count(CoreMethod::shareLinkDecode), 1);
 }
 
+// The add menu on a page's own navigator (the dashboard's, where its
+// profiles sheet offers it), out of sight once Submit moved on to
+// Profiles: the refused link's form comes back at once where the user is,
+// not on the hidden page, to show up there later.
+TEST_F(AddProfileRoad, ARefusedLinkFromAPageOutOfSightComesBackInSight) {
+  setDialogService(std::make_shared<Dialogs>());
+  QApplication::setActiveWindow(host.get());
+  core.answer(CoreMethod::shareLinkDecode, Json::array({Json::array()}));
+  QWidget* tabPage = nullptr;
+  auto* tab = new ui::Navigator(home);
+  tab->setGeometry(0, 0, home->width(), home->height());
+  tab->addInitialRoute(new ui::RootPageRoute([&] { return tabPage = new QWidget(); }));
+  tab->show();
+  pump();
+  ASSERT_TRUE(tabPage);
+  pick(addMenu(tabPage), 2);
+  QPointer<views::NamedUrlForm> form = findBelow<views::NamedUrlForm>(host.get());
+  ASSERT_TRUE(form);
+  const QString link = QStringLiteral("ss://bm90LWEtcHJveHk=@1.2.3.4:8388#HK");
+  form->urlText().setText(link);
+  pump();
+  QWidget* submit = button(currentAppLocalizations().submit());
+  ASSERT_TRUE(submit);
+  press(submit, submit->rect().center());
+  ASSERT_TRUE(pumpFor([&] { return findBelow<ui::AlertDialog>(host.get()) != nullptr; }));
+  // The page the menu stood on is another tab now.
+  tab->hide();
+  auto* alert = findBelow<ui::AlertDialog>(host.get());
+  QWidget* ok = alert->actionArea()->actions().back();
+  press(ok, ok->rect().center());
+  ASSERT_TRUE(pumpFor([&] { return findBelow<views::NamedUrlForm>(host.get()) != nullptr; }))
+      << "the form did not come back in sight";
+  EXPECT_EQ(findBelow<views::NamedUrlForm>(host.get())->urlText().text(), link);
+  // Left now, nothing waits on the hidden page.
+  nav->pop();
+  pump();
+  tab->show();
+  pump();
+  EXPECT_FALSE(findBelow<views::NamedUrlForm>(host.get())) << "a form waited on the page out of sight";
+  EXPECT_EQ(core.count(CoreMethod::shareLinkDecode), 1);
+}
+
 TEST_F(AddProfileRoad, CustomOpensTheEditorAndBackAtOnceStoresNothing) {
   pick(addMenu(home), 3);
   ASSERT_EQ(customCount(), 1u);

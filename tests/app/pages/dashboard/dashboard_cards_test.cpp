@@ -19,6 +19,9 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/indicators/skeleton.h"
+#include "app/views/dashboard/dashboard_kit.h"
 #include "app/ui_toolkit/rows/reorderable_list.h"
 #include "app/ui_toolkit/values/switch.h"
 #include "tests/support/recording_dialogs.h"
@@ -102,6 +105,57 @@ TEST_F(page_cards, counts_of_the_config_file_appear_without_a_set_up_and_not_pas
   const QString dash = QString::fromUtf8("—");
   EXPECT_TRUE(until([&] { return card.countTexts() == QStringList({dash, dash, dash}); }))
       << card.countTexts().join(",").toStdString();
+}
+
+// The detail sheet opened while its counts load: a placeholder in each count
+// tile, no figure (a 0 would read as a count), then the file's counts.
+TEST_F(page_cards, the_detail_sheet_shows_no_figure_while_its_counts_load) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = (dir.path() + "/config.yaml").toStdString();
+  {
+    std::ofstream f(path);
+    f << "proxy-groups:\n  - {name: a, type: select, proxies: [p1]}\n"
+         "proxies:\n  - {name: p1, type: direct}\n  - {name: p2, type: direct}\n"
+         "rules:\n  - MATCH,a\n  - MATCH,a\n  - MATCH,a\n";
+  }
+  ConfigCountsWatch::resetCacheForTesting();
+  ConfigCountsWatch::setConfigPathForTesting(path);
+  Profile profile = Profile::normal("local");
+  profile.id = 7;
+  state::Container cells(std::vector<state::Container::Override>{
+      {&state::currentProfileProvider, [profile]() -> std::any { return std::optional<Profile>(profile); }}});
+  std::unique_ptr<QWidget> sheet(makeProfileDetailSheet(views::AppServices{cells}));
+  sheet->resize(400, 700);
+  sheet->show();
+  const auto blocks = [&] {
+    std::vector<views::DashboardBlock*> out;
+    for (QWidget* w : sheet->findChildren<QWidget*>())
+      if (auto* b = dynamic_cast<views::DashboardBlock*>(w); b && b->isVisibleTo(sheet.get())) out.push_back(b);
+    return out;
+  };
+  // The tiles' texts: each tile is a value over its label.
+  const auto figures = [&] {
+    QStringList out;
+    for (auto* block : blocks()) {
+      std::vector<ui::StyledText*> texts;
+      for (QWidget* w : block->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<ui::StyledText*>(w)) texts.push_back(t);
+      if (texts.size() == 2) out << texts[0]->text();
+    }
+    return out;
+  };
+  const auto placeholders = [&] {
+    int n = 0;
+    for (auto* block : blocks())
+      for (QWidget* w : block->findChildren<QWidget*>()) n += dynamic_cast<ui::SkeletonText*>(w) != nullptr;
+    return n;
+  };
+  EXPECT_TRUE(figures().isEmpty()) << figures().join(",").toStdString();
+  EXPECT_EQ(placeholders(), 4);
+  EXPECT_TRUE(until([&] { return figures().size() == 4; })) << figures().join(",").toStdString();
+  EXPECT_EQ(figures(), QStringList({"1", "2", "3", "0"}));
+  EXPECT_EQ(placeholders(), 0);
 }
 
 std::vector<std::string> idsOf(const state::ServiceTargets& targets) {
@@ -335,6 +389,16 @@ TEST(profile_card_fit, words_are_kept_while_they_fit_and_the_gaps_narrow_first) 
   for (const Scaled& c : used) {
     SCOPED_TRACE(c.name);
     EXPECT_DOUBLE_EQ(profileUsedScale(40, 30, 100, c.inner), c.scale);
+  }
+  // As measured at each step: a step whose texts measure wider than its
+  // share of the whole ones does not fit where the share would (0.75
+  // measures 106, not 97.5).
+  const std::array<double, kProfileUsedSteps> measured{130, 124, 118, 112, 110, 106};
+  const Scaled atSteps[] = {{"whole", 182, 1}, {"at 0.85", 164, 0.85}, {"at 0.8", 162, 0.8},
+                            {"0.75 measures wider", 157.9, 0}, {"0.75 fits", 158, 0.75}};
+  for (const Scaled& c : atSteps) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DOUBLE_EQ(profileUsedScale(40, measured, c.inner), c.scale);
   }
   EXPECT_EQ(profileStatsGap(200, 232), 16);
   EXPECT_EQ(profileStatsGap(200, 231), 8);

@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/deferred_push.h"
 #include "app/ui_toolkit/popups/popup_anchor.h"
+#include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/popups/popup_menu.h"
 #include "app/ui_toolkit/popups/popup_route.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
@@ -1606,6 +1607,99 @@ TEST(RequestsPage, ABurstKeepsTheNewestOnTopAndAReadersRowsInPlace) {
     atTheTop(5, "full, at the top, poll ");
     awayFromTheTop(3, "full, away from the top, poll ");
   }
+}
+
+// While a row's menu is open the rows stand: polls with tied speeds (the
+// ranking free to reorder them), a reordering one, a connection opened on
+// top and one closed leave every row on its connection, so "Close
+// connection" closes the one the user sees. The first poll after the menu
+// closes shows the list as it is then. On the loop and ranked off it.
+TEST(RequestsPage, RowsUnderAnOpenRowMenuKeepTheirConnectionsAcrossPolls) {
+  struct Case {
+    const char* name;
+    std::size_t n;
+  };
+  for (const Case c : {Case{"on the loop", 40}, Case{"off the loop", 2000}}) {
+    SCOPED_TRACE(c.name);
+    RequestsHost h(RequestFeed::live);
+    ASSERT_NE(h.page->polling(), nullptr);
+    h.page->polling()->stopPolling();  // the readings come when the test says
+    int step = 0;
+    for (; step < 2; ++step) showAndWait(h, echoReading(step, c.n));
+    ASSERT_EQ(h.page->shown()->size(), c.n);
+    const std::vector<std::string> before = h.hosts();
+    ASSERT_GE(before.size(), 4u);
+    views::RecordTableRow* row = h.rows()[2];
+    const std::string underMenu = before[2];
+    h.click(row, row->rect().center(), Qt::RightButton);
+    h.settle();
+    ASSERT_NE(h.openMenu(), nullptr);
+
+    // Each poll keeps the changes of those before it.
+    std::vector<std::function<void(std::vector<TrackerInfo>&)>> polls{
+        [](std::vector<TrackerInfo>&) {},  // tied speeds
+        [](std::vector<TrackerInfo>& r) { r.back().download += 1 << 20; },
+        [](std::vector<TrackerInfo>& r) {
+          TrackerInfo t = request("fresh", "fresh.example", 0);
+          t.download = 1 << 24;
+          r.push_back(std::move(t));
+        },
+        [&](std::vector<TrackerInfo>& r) {
+          std::erase_if(r, [&](const TrackerInfo& t) { return t.metadata.host == before[0]; });
+        },
+    };
+    std::vector<TrackerInfo> reading;
+    for (std::size_t i = 0; i < polls.size(); ++i) {
+      SCOPED_TRACE("poll " + std::to_string(i));
+      reading = echoReading(step++, c.n);
+      for (std::size_t k = 0; k <= i; ++k) polls[k](reading);
+      h.page->showConnections(reading);
+      // A reading that is ranked anyway (the fault) lands before the check.
+      QDeadlineTimer deadline(20000);
+      do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        h.clock->pumpFor(std::chrono::milliseconds(5));
+      } while (h.page->rankingAReading() && !deadline.hasExpired());
+      h.settle();
+      EXPECT_EQ(h.hosts(), before);
+      ASSERT_NE(h.openMenu(), nullptr) << "the menu stays";
+      EXPECT_EQ(h.rows()[2], row) << "the row under the menu is the same row";
+    }
+    EXPECT_EQ(h.hosts()[2], underMenu);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    h.settle();
+    ASSERT_EQ(ui::PopupNavigator::of(&h.window)->depth(), 0) << "the menu closed";
+    showAndWait(h, reading);
+    const std::vector<std::string> after = h.hosts();
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front(), "fresh.example") << "the next poll shows the list as it is";
+    EXPECT_EQ(std::count(after.begin(), after.end(), before[0]), 0) << "closed";
+  }
+}
+
+// Sorted by any column, its header shows its title whole beside the arrow,
+// at the widths the window is used at, in both feeds.
+TEST(RequestsPage, ASortedColumnShowsItsTitleWhole) {
+  for (const RequestFeed feed : {RequestFeed::live, RequestFeed::recent})
+    for (const int width : {1280, 1152, 900}) {
+      SCOPED_TRACE((feed == RequestFeed::live ? "live at " : "recent at ") + std::to_string(width));
+      RequestsHost h(feed, QSize(width, 720));
+      ASSERT_TRUE(h.page->frame()->showsTable());
+      const auto columns = h.page->frame()->table()->tableColumns;
+      for (const auto& column : columns) {
+        QWidget* cell = h.headerCell(column.id);
+        ASSERT_NE(cell, nullptr);
+        h.click(cell, cell->rect().center());
+        h.settle();
+        ASSERT_TRUE(h.page->frame()->sort().has_value()) << column.id.toStdString();
+        cell = h.headerCell(column.id);
+        const auto texts = allViewsOf<views::RecordLineText>(cell);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_FALSE(texts[0]->isCut()) << texts[0]->shownText().toStdString() << " cut at " << texts[0]->width();
+        EXPECT_EQ(shownViewsOf<ui::GlyphIcon>(cell).size(), 1u) << column.title.toStdString() << ": the arrow";
+      }
+    }
 }
 
 }  // namespace
