@@ -47,6 +47,7 @@ using namespace std::chrono_literals;
 
 struct page_cards : ::testing::Test {
   ~page_cards() override {
+    current.reset();
     ConfigCountsWatch::setConfigPathForTesting(std::nullopt);
     ConfigCountsWatch::resetCacheForTesting();
   }
@@ -60,29 +61,35 @@ struct page_cards : ::testing::Test {
     }
     return true;
   }
+  // `yaml` written as the configuration file the counts are read from,
+  // with a current profile over it.
+  state::Container& countsOver(const std::string& yaml) {
+    const std::string path = (configDir.path() + "/config.yaml").toStdString();
+    std::ofstream(path) << yaml;
+    ConfigCountsWatch::resetCacheForTesting();
+    ConfigCountsWatch::setConfigPathForTesting(path);
+    Profile profile = Profile::normal("local");
+    profile.id = 7;
+    current.emplace(std::vector<state::Container::Override>{
+        {&state::currentProfileProvider, [profile]() -> std::any { return std::optional<Profile>(profile); }}});
+    return *current;
+  }
   VirtualScheduler clock;
   ScopedScheduler installed{clock};
   ui::ScopedVirtualClock frames;
   testing_support::ScopedDialogs dialogs;
   state::Container cells;
+  QTemporaryDir configDir;
+  std::optional<state::Container> current;
 };
 
 TEST_F(page_cards, counts_of_the_config_file_appear_without_a_set_up_and_not_past_the_limit) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const std::string path = (dir.path() + "/config.yaml").toStdString();
-  {
-    std::ofstream f(path);
-    f << "proxy-groups:\n  - {name: a, type: select, proxies: [p1]}\n  - {name: b, type: select, proxies: [p1]}\n"
-         "proxies:\n  - {name: p1, type: direct}\n  - {name: p2, type: direct}\n  - {name: p3, type: direct}\n"
-         "rules:\n  - MATCH,a\n";
-  }
-  ConfigCountsWatch::resetCacheForTesting();
-  ConfigCountsWatch::setConfigPathForTesting(path);
-  Profile profile = Profile::normal("local");
-  profile.id = 7;
-  state::Container cells(std::vector<state::Container::Override>{
-      {&state::currentProfileProvider, [profile]() -> std::any { return std::optional<Profile>(profile); }}});
+  ASSERT_TRUE(configDir.isValid());
+  state::Container& cells =
+      countsOver("proxy-groups:\n  - {name: a, type: select, proxies: [p1]}\n  - {name: b, type: select, proxies: [p1]}\n"
+                 "proxies:\n  - {name: p1, type: direct}\n  - {name: p2, type: direct}\n  - {name: p3, type: direct}\n"
+                 "rules:\n  - MATCH,a\n");
+  const std::string path = (configDir.path() + "/config.yaml").toStdString();
   {
     ProfilesCard card(views::AppServices{cells});
     card.resize(360, 200);
@@ -110,21 +117,11 @@ TEST_F(page_cards, counts_of_the_config_file_appear_without_a_set_up_and_not_pas
 // The detail sheet opened while its counts load: a placeholder in each count
 // tile, no figure (a 0 would read as a count), then the file's counts.
 TEST_F(page_cards, the_detail_sheet_shows_no_figure_while_its_counts_load) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const std::string path = (dir.path() + "/config.yaml").toStdString();
-  {
-    std::ofstream f(path);
-    f << "proxy-groups:\n  - {name: a, type: select, proxies: [p1]}\n"
-         "proxies:\n  - {name: p1, type: direct}\n  - {name: p2, type: direct}\n"
-         "rules:\n  - MATCH,a\n  - MATCH,a\n  - MATCH,a\n";
-  }
-  ConfigCountsWatch::resetCacheForTesting();
-  ConfigCountsWatch::setConfigPathForTesting(path);
-  Profile profile = Profile::normal("local");
-  profile.id = 7;
-  state::Container cells(std::vector<state::Container::Override>{
-      {&state::currentProfileProvider, [profile]() -> std::any { return std::optional<Profile>(profile); }}});
+  ASSERT_TRUE(configDir.isValid());
+  state::Container& cells = countsOver(
+      "proxy-groups:\n  - {name: a, type: select, proxies: [p1]}\n"
+      "proxies:\n  - {name: p1, type: direct}\n  - {name: p2, type: direct}\n"
+      "rules:\n  - MATCH,a\n  - MATCH,a\n  - MATCH,a\n");
   std::unique_ptr<QWidget> sheet(makeProfileDetailSheet(views::AppServices{cells}));
   sheet->resize(400, 700);
   sheet->show();
