@@ -31,6 +31,10 @@
 namespace quorvex::real_window {
 namespace {
 
+// A picture run (the program and its core, a screenshot, the exit) beside the
+// stage's own window: the sanitized build on two busy cores took over 30 s.
+constexpr auto kPictureRunLimit = std::chrono::seconds(120);
+
 namespace place {
 // The sidebar with the Proxies entry (a profile with groups, Rule or Global
 // mode) and without it (no profile yet, or Direct mode).
@@ -152,7 +156,7 @@ QImage routeTitle(Stage& s, const std::string& route, const std::vector<std::str
   const std::string error = maker.start(s.display(), {"--screenshot-route", route, file.toStdString(), "--size",
                                                       std::to_string(kWindowSize.width() - kSidebar) + "x" +
                                                           std::to_string(kWindowSize.height())});
-  s.check(error.empty() && maker.waitForExit(30s) == 0 && QFile::exists(file),
+  s.check(error.empty() && maker.waitForExit(kPictureRunLimit) == 0 && QFile::exists(file),
           "the program drew no picture of " + route + "\n" + maker.logTail());
   QImage picture(file);
   picture = picture.convertToFormat(QImage::Format_RGB32);
@@ -513,7 +517,7 @@ void narrowDock(Stage& s) {
     QTemporaryDir out;
     const QString file = out.filePath("route.png");
     const std::string error = maker.start(s.display(), {"--screenshot-route", t.route, file.toStdString(), "--size", "600x720"});
-    s.check(error.empty() && maker.waitForExit(30s) == 0 && QFile::exists(file),
+    s.check(error.empty() && maker.waitForExit(kPictureRunLimit) == 0 && QFile::exists(file),
             "the program drew no picture of " + std::string(t.route) + "\n" + maker.logTail());
     titles.push_back(QImage(file).convertToFormat(QImage::Format_RGB32).copy(titleBand));
   }
@@ -563,7 +567,7 @@ void narrowBackToDock(Stage& s) {
     QTemporaryDir out;
     const QString file = out.filePath("route.png");
     const std::string error = maker.start(s.display(), {"--screenshot-route", route, file.toStdString(), "--size", "600x720"});
-    s.check(error.empty() && maker.waitForExit(30s) == 0 && QFile::exists(file),
+    s.check(error.empty() && maker.waitForExit(kPictureRunLimit) == 0 && QFile::exists(file),
             "the program drew no picture of " + route + "\n" + maker.logTail());
     return QImage(file).convertToFormat(QImage::Format_RGB32);
   };
@@ -601,7 +605,7 @@ void narrowEscapeToDock(Stage& s) {
   QTemporaryDir out;
   const QString file = out.filePath("route.png");
   const std::string error = maker.start(s.display(), {"--screenshot-route", "dashboard", file.toStdString(), "--size", "600x720"});
-  s.check(error.empty() && maker.waitForExit(30s) == 0 && QFile::exists(file),
+  s.check(error.empty() && maker.waitForExit(kPictureRunLimit) == 0 && QFile::exists(file),
           "the program drew no picture of the dashboard\n" + maker.logTail());
   const QImage dashboard = QImage(file).convertToFormat(QImage::Format_RGB32);
   s.startApp({"--route", "tools/general"}, std::vector<std::string>{});
