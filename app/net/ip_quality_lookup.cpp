@@ -333,6 +333,9 @@ class Lookup : public std::enable_shared_from_this<Lookup> {
     request.totalTimeout = kIpQualityRequestTimeout;
     request.acceptAnyStatus = true;
     request.maxBodyBytes = 1 << 20;
+    // Read by the app's own reader: past the cap the connection ends at once,
+    // where Qt's thread can go on reading a hostile source for a while.
+    request.strictFraming = true;
     request.cancel = cancel_;
     // One end per request: the answer, a failure or the time-out, whichever comes first.
     auto ended = std::make_shared<bool>(false);
