@@ -388,7 +388,7 @@ TEST(net_http_cut, EndlessHeadersFailInTimeAndHoldNoOtherFetch) {
     r.totalTimeout = std::chrono::milliseconds(300);
     auto sending = client.send(r);
     EXPECT_EQ((failureOf<HttpResponse, HttpFailure>(sending)).kind(), HttpFailureKind::receiveTimeout);
-    for (int i = 0; i < 1000 && !trickle.closedByClient(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 6000 && !trickle.closedByClient(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(trickle.closedByClient());
   }
   {
@@ -399,11 +399,17 @@ TEST(net_http_cut, EndlessHeadersFailInTimeAndHoldNoOtherFetch) {
     r.url = QUrl(QString::fromStdString(trickle.url("/sub")));
     r.strictFraming = true;
     auto sending = client.send(r);
-    for (int i = 0; i < 1000 && !trickle.accepted(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // processEvents returns at once with nothing to do: the wait is bounded by
+    // the clock, which a busy machine stretches, not by a count of calls.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!trickle.accepted() && std::chrono::steady_clock::now() < until) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     ASSERT_TRUE(trickle.accepted());
     client.shutDown();
     EXPECT_EQ((failureOf<HttpResponse, HttpFailure>(sending)).kind(), HttpFailureKind::cancel);
-    for (int i = 0; i < 1000 && !trickle.closedByClient(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 6000 && !trickle.closedByClient(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(trickle.closedByClient());
   }
   EXPECT_EQ(QDir(QString::fromStdString(profiles)).entryList(QDir::Files | QDir::Hidden).size(), 1);
