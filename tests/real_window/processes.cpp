@@ -57,6 +57,18 @@ std::optional<int> waitExit(pid_t pid, std::chrono::milliseconds limit) {
   }
 }
 
+bool waitEnded(pid_t pid, std::chrono::milliseconds limit) {
+  if (pid <= 0) return false;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    if (info.si_pid == pid) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 void stopProcess(pid_t pid, std::chrono::milliseconds grace) {
   if (pid <= 0) return;
   ::kill(pid, SIGTERM);

@@ -26,6 +26,9 @@ std::optional<int> waitExit(pid_t pid, std::chrono::milliseconds limit);
 void stopProcess(pid_t pid, std::chrono::milliseconds grace);
 
 // Whether a process of that id exists (not reaped, not a zombie).
+// Waits until the process has ended without reaping it, so its /proc entry
+// (its schedstat) can still be read; false once the limit passes.
+bool waitEnded(pid_t pid, std::chrono::milliseconds limit);
 bool alive(pid_t pid);
 
 }  // namespace quorvex::real_window
