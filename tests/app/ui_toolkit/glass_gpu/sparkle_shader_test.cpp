@@ -6,7 +6,6 @@
 #include <QOpenGLContext>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace quorvex::ui {
 namespace {
@@ -37,15 +36,3 @@ TEST(SparkleShader, DrawsARingWithANonTransparentCentre) {
 
 }  // namespace
 }  // namespace quorvex::ui
-
-int main(int argc, char** argv) {
-  // A display when there is one (xvfb-run), else the offscreen platform,
-  // where the test skips.
-  if (!std::getenv("QT_QPA_PLATFORM")) {
-    const char* display = std::getenv("DISPLAY");
-    setenv("QT_QPA_PLATFORM", display && *display ? "xcb" : "offscreen", 1);
-  }
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace quorvex::ui {
 namespace {
@@ -90,15 +89,3 @@ TEST(GlassProgram, DrawsNothingOutsideTheShapeFromASyntheticAtlas) {
 
 }  // namespace
 }  // namespace quorvex::ui
-
-int main(int argc, char** argv) {
-  // A display when there is one (xvfb-run), else the offscreen platform,
-  // where the tests skip.
-  if (!std::getenv("QT_QPA_PLATFORM")) {
-    const char* display = std::getenv("DISPLAY");
-    setenv("QT_QPA_PLATFORM", display && *display ? "xcb" : "offscreen", 1);
-  }
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
