@@ -13,6 +13,7 @@
 #include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/page_host.h"
 
 #include <QPointer>
@@ -144,7 +145,7 @@ class EditProxyGroupView : public views::PageHost {
   views::FormRow* deleteRow_ = nullptr;
   views::GroupOptionsSection* options_ = nullptr;
   std::unique_ptr<views::MembersSection> members_;
-  std::vector<state::Subscription> watches_;
+  views::CellBindings bindings_{services_.cells};
   TaskScope tasks_;
 };
 
@@ -171,7 +172,7 @@ class ProxyGroupEditorHost : public ui::SingleChildView {
   std::unique_ptr<state::Container> scope_;
   EditProxyGroupView* page_ = nullptr;
   QWidget* missing_ = nullptr;
-  state::Subscription groupsWatch_;
+  views::CellBindings bindings_{services_.cells};
   std::shared_ptr<void> loading_;
 };
 

@@ -12,6 +12,7 @@
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/page_host.h"
 
 #include <QPointer>
@@ -146,7 +147,7 @@ class IconPickerView : public views::PageHost {
   ui::ArrivalCacheExtent* arrival_ = nullptr;
   // Zero while the page arrives; none (the default) after.
   std::optional<double> cacheExtent_ = 0.0;
-  state::Subscription setsWatch_;
+  views::CellBindings bindings_{services_.cells};
   TaskScope tasks_;
 };
 
