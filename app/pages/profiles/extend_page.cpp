@@ -131,9 +131,7 @@ ExtendView::ExtendView(views::AppServices services, Int profileId, QWidget* pare
   scaffold_ = new views::Scaffold(std::move(a), this);
   hostPage(scaffold_);
   setFocusProxy(scaffold_);
-  auto changed = [this](const auto&) {
-    refresh();
-  };
+  auto changed = [this](const auto&) { refresh(); };
   bindings_.watchField(state::profilesProvider,
                        [id = profileId_](const state::ProfileList& l) { return selectionOf(l, id); }, changed);
   bindings_.watch(state::profileRulesProvider(profileId_), changed);
@@ -193,10 +191,7 @@ void ExtendView::refresh() {
     const QString label = t.applyNow();
     a.trailing.push_back([this, enabled, label]() -> QWidget* {
       std::function<void()> press;
-      if (enabled)
-        press = [this] {
-          applyNow();
-        };
+      if (enabled) press = [this] { applyNow(); };
       return new ui::FilledButton(new ui::StyledText(label, std::nullopt, 1), nullptr, std::move(press));
     });
   }
@@ -213,9 +208,7 @@ QWidget* ExtendView::modeSection() {
     r.subtitle = new ui::StyledText(subtitle, std::nullopt, 2);
     r.selected = mode == type;
     if (mode == type) r.trailing = new ui::SelectionBadge(24, ui::Glyphs::check(), false);
-    r.onTap = [this, mode] {
-      setExtendType(mode);
-    };
+    r.onTap = [this, mode] { setExtendType(mode); };
     rows.push_back(new ui::DecorationListItem(std::move(r)));
   };
   row(ExtendType::standard, t.standard(), t.standardModeDesc());
@@ -235,9 +228,7 @@ QWidget* ExtendView::scriptBody() {
       r.selected = chosen == s.id;
       if (r.selected) r.trailing = new ui::SelectionCheck();
       const Int id = s.id;
-      r.onTap = [this, id] {
-        toggleScript(id);
-      };
+      r.onTap = [this, id] { toggleScript(id); };
       rows.push_back(new ui::DecorationListItem(std::move(r)));
     }
   const views::AppServices services = services_;
@@ -370,12 +361,8 @@ StandardContent::StandardContent(views::AppServices services, Int profileId, QWi
     r.selected = selected.count(rule.id) != 0;
     r.selecting = !selected.empty();
     const Int id = rule.id;
-    r.onToggle = [this, id] {
-      toggleSelected(id);
-    };
-    r.onEdit = [this](const Rule& edit) {
-      addOrUpdate(edit);
-    };
+    r.onToggle = [this, id] { toggleSelected(id); };
+    r.onEdit = [this](const Rule& edit) { addOrUpdate(edit); };
     // Once the profile's configuration is read back, a target is judged by
     // its groups and proxies; before that every unknown name is flagged.
     const auto& config = services_.cells.read(state::dirarConfigProvider(profileId_));
@@ -400,16 +387,13 @@ StandardContent::StandardContent(views::AppServices services, Int profileId, QWi
   o.padding = ui::EdgeInsets{16, 0, 16, 24};
   list_ = new ui::OrmellReorderableListView(std::move(o), this);
   list_->show();
-  auto changed = [this](const auto&) {
-    refresh();
-  };
+  auto changed = [this](const auto&) { refresh(); };
   bindings_.watch(state::profileRulesProvider(profileId_), changed);
   bindings_.watch(state::itemsProvider(selectionTag_), changed);
-  bindings_.watchField(state::profilesProvider,
-                       [id = profileId_](const state::ProfileList& l) { return selectionOf(l, id).matchTarget; },
-                       [this](const auto&) {
-                         rebuildMatchTarget();
-                       });
+  bindings_.watchField(
+      state::profilesProvider,
+      [id = profileId_](const state::ProfileList& l) { return selectionOf(l, id).matchTarget; },
+      [this](const auto&) { rebuildMatchTarget(); });
   bindings_.watch(state::dirarConfigProvider(profileId_), [this](const auto&) {
     rebuildMatchTarget();
     refresh();
@@ -513,9 +497,7 @@ void StandardContent::rebuildHeader() {
     ui::IconButtonData d;
     d.glyph = std::move(glyph);
     d.tooltip = tip;
-    d.onPressed = [this, f] {
-      f(this);
-    };
+    d.onPressed = [this, f] { f(this); };
     actions.push_back(d);
   };
   if (selection().empty()) {
@@ -549,9 +531,7 @@ void StandardContent::rebuildMatchTarget() {
       },
       Qt::AlignRight);
   auto* row = new views::ListItem({.title = new ui::StyledText(t.matchTarget(), std::nullopt, 1), .trailing = value},
-                                  [this] {
-                                    selectMatchTarget();
-                                  });
+                                  [this] { selectMatchTarget(); });
   matchRow_ = row;
   matchSlot_->setChild(row);
 }
@@ -626,17 +606,12 @@ EditGlobalAddedRules::EditGlobalAddedRules(views::AppServices services, Int prof
   bodySlot_ = new ui::SingleChildView();
   views::ScaffoldArgs a;
   a.title = extendTexts().editGlobalRules();
-  a.searchState = views::AppBarSearchState{[this](const QString& text) {
-                                             handleSearch(text);
-                                           },
-                                           std::nullopt};
+  a.searchState = views::AppBarSearchState{[this](const QString& text) { handleSearch(text); }, std::nullopt};
   a.body = bodySlot_;
   scaffold_ = new views::Scaffold(std::move(a), this);
   hostPage(scaffold_);
   setFocusProxy(scaffold_);
-  auto changed = [this](const auto&) {
-    refresh();
-  };
+  auto changed = [this](const auto&) { refresh(); };
   bindings_.watch(state::globalRulesProvider, changed);
   bindings_.watch(state::profileDisabledRuleIdsProvider(profileId_), changed);
 }
@@ -683,14 +658,10 @@ void EditGlobalAddedRules::refresh() {
     for (const Rule& r : rules) {
       const Int id = r.id;
       const bool on = off.count(id) == 0;
-      rows.push_back(new views::RuleStatusItem(on, r, [this, id](bool value) {
-        setEnabled(id, value);
-      }));
+      rows.push_back(new views::RuleStatusItem(on, r, [this, id](bool value) { setEnabled(id, value); }));
     }
   }
-  auto go = [this] {
-    openAddedRules();
-  };
+  auto go = [this] { openAddedRules(); };
   QWidget* content = new views::PageColumn(
       {new ui::ListSectionGap(), ui::generateGroup(std::move(rows)), new views::ColumnGap(16), ui::generateGroup({moreRow(t.goToConfigureAddedRules(), go)})});
   ui::NullStatusSwitcher::Parts parts;

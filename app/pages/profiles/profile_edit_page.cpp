@@ -182,7 +182,8 @@ void EditProfileView::rebuild() {
     auto* sw = new ui::Switch(autoUpdate_);
     sw->setOnChanged([this](bool on) { setAutoUpdate(on); });
     const bool now = autoUpdate_;
-    update.push_back(new views::FormRow({.title = t.autoUpdate(), .trailing = sw, .onPressed = [this, now] { setAutoUpdate(!now); }}));
+    update.push_back(new views::FormRow(
+        {.title = t.autoUpdate(), .trailing = sw, .onPressed = [this, now] { setAutoUpdate(!now); }}));
     if (autoUpdate_) {
       auto* field = new views::FormRowTextField({.controller = interval_.get(),
                                                  .hintText = t.required(),

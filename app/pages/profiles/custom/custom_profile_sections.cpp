@@ -202,11 +202,7 @@ void CustomProfileOverview::rebuild() {
   texts_ = {custom_profiles::countText(ruleCount, issues.rules), custom_profiles::countText(providerCount, missing),
             custom_profiles::enabledText(t, status.dns), custom_profiles::moreText(t, inEffect)};
   const views::AppServices services = services_;
-  auto opener = [this](std::function<QWidget*()> page) {
-    return [this, page] {
-      detach(pushCustomPage(this, page));
-    };
-  };
+  auto opener = [this](std::function<QWidget*()> page) { return [this, page] { detach(pushCustomPage(this, page)); }; };
   opens_ = {opener([services, id]() -> QWidget* { return new CustomRulesView(services, id); }),
             opener([services, id]() -> QWidget* { return customProvidersView(services, id); }),
             opener([services, id] { return views::profileDnsPage(services, id); }),
@@ -280,11 +276,7 @@ void CustomMoreSectionsView::rebuild() {
   texts_ = {custom_profiles::dialerCountText(t, dialers), custom_profiles::enabledText(t, status.ntp),
             custom_profiles::enabledText(t, status.sniffer), custom_profiles::tunText(t, status.tunSettings)};
   const views::AppServices services = services_;
-  auto opener = [this](std::function<QWidget*()> page) {
-    return [this, page] {
-      detach(pushCustomPage(this, page));
-    };
-  };
+  auto opener = [this](std::function<QWidget*()> page) { return [this, page] { detach(pushCustomPage(this, page)); }; };
   std::vector<QWidget*> rows;
   rows.push_back(sectionRow(CustomGlyphs::chainLink(), t.dialerProxy(),
                             trailingText(texts_[0], issues.dialers > 0 ? TrailingTone::error : TrailingTone::plain),

@@ -121,8 +121,7 @@ CustomProfileView::CustomProfileView(views::AppServices services, Int profileId,
 
   if (isNew_) {
     new ui::PopGuard(
-        this,
-        [this](QWidget*) -> Task<bool> { return nameBeforeLeaving(); },
+        this, [this](QWidget*) -> Task<bool> { return nameBeforeLeaving(); },
         [this]() -> Task<void> { return discardIfUntouched(); });
   }
   bound_ = true;
@@ -234,13 +233,12 @@ void CustomProfileView::refresh() {
 void CustomProfileView::showGroupsNextFrame() {
   if (groupsScheduled_) return;
   groupsScheduled_ = true;
-  ui::FrameScheduler::instance().addPostFrameCallback(
-      tasks_.guard([this](ui::Duration) {
-        groupsShown_ = true;
-        groups_->setShown(true);
-        hold_->setReady(true);
-      }),
-      this);
+  ui::FrameScheduler::instance().addPostFrameCallback(tasks_.guard([this](ui::Duration) {
+    groupsShown_ = true;
+    groups_->setShown(true);
+    hold_->setReady(true);
+  }),
+                                                      this);
 }
 
 void CustomProfileView::rebuildBar() {
@@ -256,13 +254,12 @@ void CustomProfileView::rebuildBar() {
                       ui::PopupMenuItem{.label = t.runtimeConfig(), .action = tasks_.guard([this] { preview(); })}};
   const bool enabled = ready_ && !importing_;
   const QString label = t.import_();
-  const std::vector<ui::PopupMenuItem> items{
-      ui::PopupMenuItem{.label = t.importUrl(),
-                        .glyph = CustomGlyphs::chainLink(),
-                        .action = tasks_.guard([this] { importFromUrl(); })},
-      ui::PopupMenuItem{.label = t.importFile(),
-                        .glyph = CustomGlyphs::importArrow(),
-                        .action = tasks_.guard([this] { importFromFile(); })}};
+  const std::vector<ui::PopupMenuItem> items{ui::PopupMenuItem{.label = t.importUrl(),
+                                                               .glyph = CustomGlyphs::chainLink(),
+                                                               .action = tasks_.guard([this] { importFromUrl(); })},
+                                             ui::PopupMenuItem{.label = t.importFile(),
+                                                               .glyph = CustomGlyphs::importArrow(),
+                                                               .action = tasks_.guard([this] { importFromFile(); })}};
   a.trailing = {[enabled, label, items]() -> QWidget* {
     return new ui::PopupAnchor(
         [enabled, label](std::function<void()> open) -> QWidget* {

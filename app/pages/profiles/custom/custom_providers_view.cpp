@@ -153,9 +153,7 @@ CustomProvidersView::CustomProvidersView(views::AppServices services, Int profil
   scaffold_ = new views::Scaffold(std::move(a), this);
   hostPage(scaffold_);
   setFocusProxy(scaffold_);
-  auto changed = [this](const auto&) {
-    refresh();
-  };
+  auto changed = [this](const auto&) { refresh(); };
   bindings_.watch(state::customReferencedProvidersProvider(profileId_), changed);
   bindings_.watch(state::customProfileDataProvider(profileId_), changed);
   bindings_.watch(state::profilesProvider, changed);
@@ -232,14 +230,10 @@ void CustomProvidersView::refresh() {
     } else {
       const std::string n = name;
       ui::IconButtonArgs b;
-      b.onPressed = [this, n] {
-        editOptions(n);
-      };
+      b.onPressed = [this, n] { editOptions(n); };
       b.tooltip = t.edit();
       r.trailing = new ui::IconButton(new ui::GlyphIcon(CustomGlyphs::pencil()), std::move(b));
-      r.onTap = [this, n] {
-        editOptions(n);
-      };
+      r.onTap = [this, n] { editOptions(n); };
     }
     auto* row = new ui::DecorationListItem(std::move(r));
     ui::ItemPositionProvider::place(row, ui::itemPositionOf(i, proxies.size()));
@@ -332,9 +326,7 @@ ProxyProviderOptionsView::ProxyProviderOptionsView(views::AppServices services, 
     if (!life) return Task<void>::done();
     return save();
   });
-  bindings_.watch(state::proxyProviderOptionsProvider, [this](const auto&) {
-    syncValues();
-  });
+  bindings_.watch(state::proxyProviderOptionsProvider, [this](const auto&) { syncValues(); });
   // The provider's filters above the options, one list with them.
   filters_ = views::proxyProviderFiltersSliver(services_, this);
   optionsSlot_ = new ui::SingleChildView();
@@ -417,11 +409,7 @@ QWidget* ProxyProviderOptionsView::optionRow(ProviderOption option) {
   const ProxyProviderOptions v = options();
   views::FormRowArgs r;
   r.title = custom_profiles::labelOf(t, option);
-  r.leading = new views::EntryButton(
-      [this, option] {
-        removeOption(option);
-      },
-      false);
+  r.leading = new views::EntryButton([this, option] { removeOption(option); }, false);
   switch (custom_profiles::editorOf(option)) {
     case ProviderOptionEditor::text:
     case ProviderOptionEditor::number: {
@@ -432,32 +420,24 @@ QWidget* ProxyProviderOptionsView::optionRow(ProviderOption option) {
            .hintText = t.optional(),
            .keyboardType = number ? ui::KeyboardType::number : ui::KeyboardType::text,
            .inputFormatters = number ? numberFormatters(limit) : ui::limitedFormatters({}, limit),
-           .onChanged = [this, option](const QString& text) {
-             setText(option, text);
-           }});
+           .onChanged = [this, option](const QString& text) { setText(option, text); }});
       if (number) r.trailing = new FieldWithUnit(field, unitText(custom_profiles::unitOf(option)));
       else r.trailing = field;
       break;
     }
     case ProviderOptionEditor::toggle: {
       auto* sw = new ui::Switch(custom_profiles::toggleValue(option, v));
-      sw->setOnChanged([this, option](bool) {
-        toggle(option);
-      });
+      sw->setOnChanged([this, option](bool) { toggle(option); });
       switches_[option] = sw;
       r.trailing = sw;
-      r.onPressed = [this, option] {
-        toggle(option);
-      };
+      r.onPressed = [this, option] { toggle(option); };
       break;
     }
     case ProviderOptionEditor::choice: {
       ipText_ = new ui::StyledText(QString::fromStdString(std::string(enumWire(custom_profiles::ipVersionOf(v)))),
                                    std::nullopt, 1);
       r.trailing = ipText_;
-      r.onPressed = [this] {
-        detach(services_.run([&] { return pickIpVersion(); }));
-      };
+      r.onPressed = [this] { detach(services_.run([&] { return pickIpVersion(); })); };
       break;
     }
   }
@@ -485,14 +465,8 @@ void ProxyProviderOptionsView::rebuildRows() {
     ui::TextStyle style;
     if (auto scheme = ui::contextColorScheme(this)) style.color = scheme->primary;
     r.titleStyle = style;
-    r.leading = new views::EntryButton(
-        [this] {
-          openAddSheet();
-        },
-        true);
-    r.onPressed = [this] {
-      openAddSheet();
-    };
+    r.leading = new views::EntryButton([this] { openAddSheet(); }, true);
+    r.onPressed = [this] { openAddSheet(); };
     auto* add = new views::FormRow(std::move(r));
     rows.push_back(add);
   }

@@ -54,9 +54,7 @@ class DialerPickerSheet : public ui::View {
     sheet_ = new views::SelectionSheet<std::string>(args(), this);
     sheet_->show();
     setFocusProxy(sheet_);
-    auto changed = [this](const auto&) {
-      sheet_->setArgs(args());
-    };
+    auto changed = [this](const auto&) { sheet_->setArgs(args()); };
     bindings_.watch(state::customProfileDataProvider(profileId_), changed);
     bindings_.watch(state::customProxiesProvider, changed);
     bindings_.watch(state::proxyDialersProvider(profileId_), changed);
@@ -135,9 +133,7 @@ CustomProxyDialersView::CustomProxyDialersView(views::AppServices services, Int 
   scaffold_ = new views::Scaffold(std::move(a), this);
   hostPage(scaffold_);
   setFocusProxy(scaffold_);
-  auto changed = [this](const auto&) {
-    refresh();
-  };
+  auto changed = [this](const auto&) { refresh(); };
   bindings_.watch(state::customProxiesProvider, changed);
   bindings_.watch(state::customProfileDataProvider(profileId_), changed);
   bindings_.watch(state::proxyDialersProvider(profileId_), changed);
@@ -181,9 +177,7 @@ void CustomProxyDialersView::refresh() {
         r.trailing = new views::CustomIssueButton(*found, services_.dialogs());
         r.error = true;
       }
-      r.onTap = [this, id] {
-        select(id);
-      };
+      r.onTap = [this, id] { select(id); };
       auto* row = new ui::DecorationListItem(std::move(r));
       ui::ItemPositionProvider::place(row, ui::itemPositionOf(i, listed.size()));
       rows.push_back(row);

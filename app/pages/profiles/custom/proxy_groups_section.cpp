@@ -142,9 +142,7 @@ CustomProxyGroupsSection::CustomProxyGroupsSection(views::AppServices services, 
     r.title = new ui::TooltipText(new ui::StyledText(QString::fromStdString(g.name), std::nullopt, 1));
     r.subtitle = new ui::StyledText(QString::fromStdString(std::string(enumName(g.type))), std::nullopt, 1);
     auto* check = new ui::Checkbox(selected);
-    check->setOnChanged([this, id](bool) {
-      toggleSelected(id);
-    });
+    check->setOnChanged([this, id](bool) { toggleSelected(id); });
     std::vector<QWidget*> trailing;
     if (!issues.empty()) trailing.push_back(new views::CustomIssueButton(issues, services_.dialogs()));
     trailing.push_back(check);
@@ -171,9 +169,7 @@ CustomProxyGroupsSection::CustomProxyGroupsSection(views::AppServices services, 
   list_->show();
   ui::SortModeScope::place(this, false);
 
-  auto changed = [this](const auto&) {
-    refresh();
-  };
+  auto changed = [this](const auto&) { refresh(); };
   bindings_.watch(state::proxyGroupsProvider(profileId_), changed);
   bindings_.watch(state::customProfileIssuesProvider(profileId_), changed);
   // Back in sort or selection mode only leaves the mode.
@@ -239,25 +235,16 @@ std::vector<ui::IconButtonData> CustomProxyGroupsSection::headerActions() const 
   const std::set<Int> visible = visibleSelection();
   if (visible.empty()) {
     if (sorting_ || groups().size() > 1) {
-      ui::IconButtonData sort = views::sortModeAction(section, [section] {
-        section->toggleSorting();
-      }, sorting_);
+      ui::IconButtonData sort = views::sortModeAction(
+          section, [section] { section->toggleSorting(); }, sorting_);
       out.push_back(sort);
     }
-    out.push_back({views::AppGlyphs::plusCircle(), [section] {
-                     section->addOrUpdate(std::nullopt);
-                   },
-                   t.add()});
+    out.push_back({views::AppGlyphs::plusCircle(), [section] { section->addOrUpdate(std::nullopt); }, t.add()});
   } else {
     const QString message = t.deleteMultipTip(t.proxyGroup());
-    out.push_back({views::AppGlyphs::trash(), [section, visible, message] {
-                     section->remove(visible, message);
-                   },
-                   t.delete_()});
-    out.push_back({ui::Glyphs::selectAll(), [section] {
-                     section->selectAll();
-                   },
-                   t.selectAll()});
+    out.push_back(
+        {views::AppGlyphs::trash(), [section, visible, message] { section->remove(visible, message); }, t.delete_()});
+    out.push_back({ui::Glyphs::selectAll(), [section] { section->selectAll(); }, t.selectAll()});
   }
   return out;
 }

@@ -303,8 +303,7 @@ void EditProxyGroupView::rebuildGeneral() {
                                                    // Kept as typed, not trimmed.
                                                    setName(text);
                                                  },
-                                             .onSubmitted =
-                                                 [this] { start(&EditProxyGroupView::handleSave); }});
+                                             .onSubmitted = [this] { start(&EditProxyGroupView::handleSave); }});
   field->setObjectName(QStringLiteral("name"));
   nameRow_ = new FormRow({.title = t.name(), .trailing = field, .invalid = nameInvalid()});
 
@@ -328,9 +327,10 @@ void EditProxyGroupView::rebuildGeneral() {
     text->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     iconValue = text;
   }
-  iconRow_ = new FormRow({.title = t.icon(),
-                          .trailing = new EndRow({iconValue, chevron()}, nullptr),
-                          .onPressed = [this] { start(&EditProxyGroupView::showIconPicker); }});
+  iconRow_ =
+      new FormRow({.title = t.icon(), .trailing = new EndRow({iconValue, chevron()}, nullptr), .onPressed = [this] {
+                     start(&EditProxyGroupView::showIconPicker);
+                   }});
   static_cast<Holder*>(generalHolder_)->setChild(ui::generateSection({nameRow_, typeRow_, iconRow_}, t.general()));
 }
 

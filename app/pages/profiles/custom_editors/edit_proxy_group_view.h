@@ -6,6 +6,15 @@
 // save. Nothing reaches the profile before a save.
 #pragma once
 
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "app/common/task.h"
 #include "app/models/custom_profile.h"
 #include "app/models/dirar_config.h"
@@ -15,16 +24,6 @@
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/page_host.h"
-
-#include <QPointer>
-#include <QString>
-
-#include <cstdint>
-#include <map>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace quorvex {
 class AppLocalizations;

@@ -3,6 +3,12 @@
 // saved): the developer page `tools/debug/group-members?profile=ID&group=GID`.
 #pragma once
 
+#include <QPointer>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "app/models/dirar_config.h"
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/view.h"
@@ -10,13 +16,6 @@
 #include "app/views/cell_bindings.h"
 #include "app/views/page_host.h"
 #include "app/views/route_table.h"
-
-#include <QPointer>
-
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace quorvex::ui {
 class OrmellReorderableListView;

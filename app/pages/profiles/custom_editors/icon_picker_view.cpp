@@ -650,9 +650,7 @@ void IconPickerView::rebuild() {
   IconGridScrollView::GridArgs grid;
   grid.value = value_;
   grid.localImage = localImage;
-  grid.onSelect = [this](const IconSetIcon& icon) {
-    select(icon);
-  };
+  grid.onSelect = [this](const IconSetIcon& icon) { select(icon); };
   grid.onDelete = [this](const IconSetIcon& icon) {
     detach(services_.run([this, icon] { return handleDeleteRecord(icon); }));
   };
@@ -661,9 +659,8 @@ void IconPickerView::rebuild() {
   // Below the bar.
   std::vector<Part> parts{new Gap(std::max(0.0, ui::contentTopPadding(this)))};
   if (!value_.empty())
-    parts.push_back(new CurrentIconCard(value_, groups::describeIcon(value_, sets(), localImage), [this] {
-      remove();
-    }));
+    parts.push_back(
+        new CurrentIconCard(value_, groups::describeIcon(value_, sets(), localImage), [this] { remove(); }));
   QWidget* empty = nullptr;
   const bool searching = query_.isNotEmpty();
   if (searching) {
@@ -682,9 +679,7 @@ void IconPickerView::rebuild() {
       for (const auto& s : sources_) {
         if (s.key == *key) shown = &s;
         const std::string k = s.key;
-        cards.push_back(new views::SettingTextCard(text(s.label), s.key == *key, [this, k] {
-          chooseSource(k);
-        }));
+        cards.push_back(new views::SettingTextCard(text(s.label), s.key == *key, [this, k] { chooseSource(k); }));
       }
       parts.push_back(new Gap(8));
       parts.push_back(new SourceBar(std::move(cards)));
@@ -712,15 +707,11 @@ void IconPickerView::rebuild() {
   views::ScaffoldArgs a;
   a.title = t.icon();
   views::AppBarSearchState search;
-  search.onChanged = [this](const QString& q) {
-    setQuery(q);
-  };
+  search.onChanged = [this](const QString& q) { setQuery(q); };
   if (!queryText_.isEmpty()) search.query = queryText_;
   a.searchState = search;
-  a.actions = {ui::IconButtonData{linkGlyph(), [this] {
-                                    detach(services_.run([this] { return handleLink(); }));
-                                  },
-                                  t.iconUrl()}};
+  a.actions = {
+      ui::IconButtonData{linkGlyph(), [this] { detach(services_.run([this] { return handleLink(); })); }, t.iconUrl()}};
   a.body = body;
   if (scaffold_) {
     scaffold_->setArgs(std::move(a));

@@ -4,6 +4,14 @@
 // button. It answers the chosen URL, "" for Remove, or nothing.
 #pragma once
 
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
 #include "app/common/task.h"
 #include "app/common/text_helpers.h"
 #include "app/features/custom_groups/icon_sources.h"
@@ -14,15 +22,6 @@
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/page_host.h"
-
-#include <QPointer>
-
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <variant>
-#include <vector>
 
 class QWidget;
 

@@ -124,7 +124,8 @@ RuleEditorPage::RuleEditorPage(views::AppServices services, Int profileId, QWidg
       },
       [this](const Rule&) { rebuild(); });
   bindings_.onFieldChange(
-      state::ruleProvider, [](const Rule& r) { return r.payloadError(); }, [this](const auto&) { refreshContentIssue(); });
+      state::ruleProvider, [](const Rule& r) { return r.payloadError(); },
+      [this](const auto&) { refreshContentIssue(); });
   // The rules stay loaded while the page is open, so a save finds them.
   bindings_.keep(state::profileRulesProvider(profileId_));
   // Marks follow the profile's data (valid while it loads).
@@ -205,16 +206,16 @@ void RuleEditorPage::rebuild() {
                                .onPressed = run(&RuleEditorPage::pickRuleSet)});
     basic.push_back(ruleSetRow_);
   } else if (r.ruleAction != RuleAction::MATCH) {
-    auto* field = new views::FormRowTextField(
-        {.controller = content_.get(),
-         .hintText = t.inputRuleContent(),
-         .inputFormatters = {std::make_shared<ui::LengthLimitingTextInputFormatter>(1024)},
-         .autocorrect = false,
-         .onChanged = [this](const QString& text) {
-           // Stored as typed, not trimmed.
-           const std::string v = text.toStdString();
-           update([&](Rule& rr) { rr.content = v; });
-         }});
+    auto* field =
+        new views::FormRowTextField({.controller = content_.get(),
+                                     .hintText = t.inputRuleContent(),
+                                     .inputFormatters = {std::make_shared<ui::LengthLimitingTextInputFormatter>(1024)},
+                                     .autocorrect = false,
+                                     .onChanged = [this](const QString& text) {
+                                       // Stored as typed, not trimmed.
+                                       const std::string v = text.toStdString();
+                                       update([&](Rule& rr) { rr.content = v; });
+                                     }});
     contentTrailing_ = new EndRow({new QWidget(), field}, field);
     contentTrailing_->setChild(0, nullptr);
     contentRow_ = new FormRow({.title = t.content(), .trailing = contentTrailing_});
@@ -239,8 +240,7 @@ void RuleEditorPage::rebuild() {
     // While "Match source IP" is on, "Don't resolve hostname" shows on and
     // is fixed; the stored value stays.
     auto* noResolve = new ui::Switch(r.noResolve || r.src);
-    if (!r.src)
-      noResolve->setOnChanged([this](bool on) { setNoResolve(on); });
+    if (!r.src) noResolve->setOnChanged([this](bool on) { setNoResolve(on); });
     auto* src = new ui::Switch(r.src);
     src->setOnChanged([this](bool on) { setSrc(on); });
     const bool srcOn = r.src, noResolveOn = r.noResolve;
@@ -251,9 +251,7 @@ void RuleEditorPage::rebuild() {
                           [this, srcOn, noResolveOn] {
                             if (!srcOn) setNoResolve(!noResolveOn);
                           }}),
-         new FormRow({.title = t.matchSourceIp(), .trailing = src, .onPressed = [this, srcOn] {
-                        setSrc(!srcOn);
-                      }})},
+         new FormRow({.title = t.matchSourceIp(), .trailing = src, .onPressed = [this, srcOn] { setSrc(!srcOn); }})},
         t.additionalParameters()));
   }
   if (r.id != -1) {
@@ -410,7 +408,8 @@ RuleEditorHost::RuleEditorHost(views::AppServices services, Int profileId, std::
         open(r);
         return;
       }
-    missing_ = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::rules), editorTexts(this).noData());
+    missing_ =
+        new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::rules), editorTexts(this).noData());
     setChild(missing_);
     loading_.reset();
     views::refuseLoadedRoute("no such rule: " + std::to_string(id));

@@ -4,6 +4,13 @@
 // control replaces the rule under edit; only Save stores it.
 #pragma once
 
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "app/common/task.h"
 #include "app/models/rules.h"
 #include "app/providers/state/cell.h"
@@ -12,14 +19,6 @@
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/page_host.h"
-
-#include <QPointer>
-#include <QString>
-
-#include <functional>
-#include <memory>
-#include <optional>
-#include <vector>
 
 namespace quorvex::ui {
 class TextEditingController;

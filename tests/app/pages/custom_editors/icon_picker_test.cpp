@@ -2,9 +2,16 @@
 // secondary click or a long press deletes only where deleting is offered,
 // a press shows the ink, and while the page arrives only the visible rows
 // of tiles are built.
-#include "app/pages/profiles/custom_editors/icon_picker_view.h"
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QThreadPool>
 
 #include "app/database/database.h"
+#include "app/pages/profiles/custom_editors/icon_picker_view.h"
 #include "app/providers/state/optimistic.h"
 #include "app/providers/state/resource_lists.h"
 #include "app/ui_toolkit/frame_scheduler.h"
@@ -17,13 +24,6 @@
 #include "app/views/icon_cache.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
-
-#include <QApplication>
-#include <QPointer>
-#include <QThreadPool>
-#include <QTemporaryDir>
-#include <QMouseEvent>
-#include <gtest/gtest.h>
 
 namespace quorvex::pages {
 namespace icon_picker {
@@ -208,7 +208,8 @@ TEST_F(IconPicker, AMatchOffTheLoopLandsOnlyOnAPageThatStayed) {
   testing_support::RecordingDialogs dialogs;
   for (const bool stays : {true, false}) {
     SCOPED_TRACE(stays ? "stays" : "closed");
-    QPointer<IconPickerView> picker = new IconPickerView(views::AppServices{cells, &dialogs}, std::nullopt, "big1", host.get());
+    QPointer<IconPickerView> picker =
+        new IconPickerView(views::AppServices{cells, &dialogs}, std::nullopt, "big1", host.get());
     ASSERT_TRUE(picker->loading()) << "the match runs off the loop";
     if (!stays) delete picker.data();
     // The worker's answer comes back through the event loop.
