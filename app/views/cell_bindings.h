@@ -3,7 +3,10 @@
 // and then on each change:
 //   bindings.watch(state::coreStatusProvider, [this](CoreStatus s) { ... });
 //   bindings.watchField(state::appSettingProvider, &AppSettingProps::locale, ...);
-// A change of another field of the record fires nothing. A settings row
+// A change of another field of the record fires nothing. `onChange` and
+// `onFieldChange` fire on changes only (a screen that has just built from
+// the value now); `keep` holds a cell loaded while the screen lives. A
+// settings row
 // binds to one field through `cellField` (cell_field.h) instead: the row
 // holds its own watch.
 #pragma once
@@ -41,6 +44,28 @@ class CellBindings {
     subscriptions_.push_back(cells_->listenSelect(
         cell, std::move(pick), [f = std::move(f)](const auto*, const auto& next) mutable { f(next); },
         /*fireImmediately=*/true));
+  }
+
+  // `f(value)` on every later change, not now.
+  template <class P, class F>
+  void onChange(const P& cell, F f) {
+    subscriptions_.push_back(
+        cells_->listen(cell, [f = std::move(f)](const auto*, const auto& next) mutable { f(next); }));
+  }
+
+  // `f(selected)` whenever `select(value)` changes later, not now.
+  template <class P, class Select, class F>
+  void onFieldChange(const P& cell, Select select, F f) {
+    using R = typename P::Value;
+    auto pick = [select = std::move(select)](const R& r) { return std::invoke(select, r); };
+    subscriptions_.push_back(cells_->listenSelect(
+        cell, std::move(pick), [f = std::move(f)](const auto*, const auto& next) mutable { f(next); }));
+  }
+
+  // Holds `cell` alive (and loaded) while the bindings last.
+  template <class P>
+  void keep(const P& cell) {
+    subscriptions_.push_back(cells_->listen(cell, [](const auto*, const auto&) {}));
   }
 
   // Updates a notifier cell with `fn(value)` (the record with a field

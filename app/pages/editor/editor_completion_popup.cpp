@@ -194,12 +194,7 @@ void EditorCompletionPopup::reconfigure(CodeForgeSuggestionDetails details, ui::
   rows_->update();
   updateGeometry();
   if (details_.selectedIndex != before) {
-    QPointer<EditorCompletionPopup> self(this);
-    ui::FrameScheduler::instance().addPostFrameCallback(
-        [self](auto) {
-          if (self) self->revealSelected();
-        },
-        this);
+    ui::FrameScheduler::instance().addPostFrameCallback([this](auto) { revealSelected(); }, this);
   }
 }
 

@@ -32,16 +32,16 @@ namespace {
 // Reads through the page's controller while the page lives.
 class PageEditedContent final : public EditorContent {
  public:
-  PageEditedContent(std::weak_ptr<char> alive, QPointer<EditorView> view) : alive_(std::move(alive)), view_(view) {}
+  PageEditedContent(LifeWatch page, QPointer<EditorView> view) : page_(page), view_(view) {}
   Task<QString> readText() override { return reader().readText(); }
   Task<QByteArray> readBytes() override { return reader().readBytes(); }
 
  private:
   CodeForgeController& reader() {
-    if (alive_.expired() || !view_ || !view_->controller()) throw StateError("editor closed");
+    if (!page_ || !view_ || !view_->controller()) throw StateError("editor closed");
     return *view_->controller();
   }
-  std::weak_ptr<char> alive_;
+  LifeWatch page_;
   QPointer<EditorView> view_;
 };
 
@@ -151,7 +151,8 @@ EditorPage::EditorPage(views::AppServices services, EditorPageArgs args, QWidget
 }
 
 EditorPage::~EditorPage() {
-  alive_.reset();
+  // Its coroutines and the readers handed out end before the page comes apart.
+  tasks_.cancel();
   if (view_ && view_->controller() && controllerListener_) view_->controller()->removeListener(controllerListener_);
   // The bar's title field and the view hold on to members of this page.
   delete scaffold_;
@@ -175,7 +176,7 @@ void EditorPage::setArgs(EditorPageArgs args) {
 
 void EditorPage::open(std::function<Task<std::optional<CodeForgeDocument>>()> loader) {
   const int generation = ++openGeneration_;
-  detach(tasks_.start([this, &loader, generation] { return runOpen(this, std::move(loader), generation); }));
+  detach(runOpen(this, std::move(loader), generation));
 }
 
 Task<void> EditorPage::runOpen(EditorPage* self, std::function<Task<std::optional<CodeForgeDocument>>()> loader,
@@ -255,7 +256,7 @@ void EditorPage::handleReady() {
   if (controller && args_.edit && !editApplied_) {
     editApplied_ = true;
     const QString text = controller->text();
-    detach(services_.run([&] { return tasks_.start([this, controller, text] { return runEdit(this, controller, text); }); }));
+    detach(services_.run([&] { return runEdit(this, controller, text); }));
   }
   auto waiting = std::move(whenReady_);
   whenReady_.clear();
@@ -394,7 +395,7 @@ void EditorPage::commitComposing() {
 }
 
 EditorContentPtr EditorPage::content() {
-  return std::make_shared<PageEditedContent>(std::weak_ptr<char>(alive_), QPointer<EditorView>(view_));
+  return std::make_shared<PageEditedContent>(tasks_.watch(), QPointer<EditorView>(view_));
 }
 
 void EditorPage::popRoutesAbove() {
@@ -431,8 +432,7 @@ void EditorPage::handleSave() {
   if (!result) return;
   saving_ = true;
   rebuild();
-  detach(services_.run(
-      [&] { return tasks_.start([this, &result, version] { return runSave(this, std::move(*result), version); }); }));
+  detach(services_.run([&] { return runSave(this, std::move(*result), version); }));
 }
 
 Task<void> EditorPage::runSave(EditorPage* self, Task<void> saving, std::int64_t version) {
@@ -454,7 +454,7 @@ Task<void> EditorPage::runSave(EditorPage* self, Task<void> saving, std::int64_t
 Task<bool> EditorPage::handlePop(QWidget* context) {
   commitComposing();
   if (!args_.onPop || !isDirty()) return Task<bool>::fromValue(true);
-  return tasks_.start([this, context] { return runPop(this, context); });
+  return runPop(this, context);
 }
 
 Task<bool> EditorPage::runPop(EditorPage* self, QWidget* context) {

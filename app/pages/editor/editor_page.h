@@ -74,6 +74,8 @@ class EditorPage : public views::PageHost {
   void handleSave();
   // Whether leaving may go on (asks onPop when dirty).
   Task<bool> handlePop(QWidget* context);
+  // The page's coroutines (its static ones take the page first) end with it.
+  TaskScope& taskScope() { return tasks_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -125,8 +127,6 @@ class EditorPage : public views::PageHost {
   QWidget* blocker_ = nullptr;
   UndoRedoController::ListenerId undoListener_ = 0;
   std::uint64_t controllerListener_ = 0;
-  // Expires with the page: the readers handed out check it.
-  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
   // Last: its coroutines go before what they use.
   TaskScope tasks_;
 };

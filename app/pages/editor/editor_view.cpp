@@ -145,10 +145,7 @@ void EditorView::show(const CodeForgeDocument* document) {
     load(*document);
     find_ = std::make_unique<FindController>(*controller_);
     findActive_ = find_->isActive();
-    QPointer<EditorView> self(this);
-    findListener_ = find_->addListener([self] {
-      if (self) self->handleFindChanged();
-    });
+    findListener_ = find_->addListener([this] { handleFindChanged(); });
     buildBody();
     updateLoading();
     ui::FrameScheduler::instance().addPostFrameCallback(
@@ -222,9 +219,7 @@ void EditorView::updateStyles() {
 
 CodeForgeConfig EditorView::makeConfig() {
   if (controller_) {
-    controller_->onClipboardWriteFailed = [self = QPointer<EditorView>(this)] {
-      if (self) self->showClipboardWriteFailed();
-    };
+    controller_->onClipboardWriteFailed = tasks_.guard([this] { showClipboardWriteFailed(); });
     if (!args_.readOnly && !completionSource_)
       completionSource_ = editorCompletionSource(args_.language, args_.schema);
     if (args_.readOnly) completionSource_.reset();

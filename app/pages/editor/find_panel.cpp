@@ -246,7 +246,9 @@ FindPanel::FindPanel(FindController& findController, bool readOnly, double topIn
       },
       rows_);
 
-  // The fields' texts are the find controller's inputs.
+  // The fields' texts are the find controller's inputs. Kept as a QPointer:
+  // the controller calls a copy of its listeners, and an earlier one (the
+  // view hiding the panel) may end this panel before its own runs.
   QPointer<FindPanel> self(this);
   findText_.addListener([this] {
     if (syncing_) return;

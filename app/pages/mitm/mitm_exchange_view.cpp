@@ -519,11 +519,9 @@ MitmHexView::MitmHexView(const views::AppServices& services, QString title, Mitm
   auto* host = new ResizeHost();
   host_ = host;
   scroll_ = new ui::ScrollView(host_);
-  QPointer<MitmHexView> resized(this);
-  host->onResize = [resized] {
-    if (!resized) return;
-    resized->scroll_->setGeometry(resized->host_->rect());
-    resized->relayout();
+  host->onResize = [this] {
+    scroll_->setGeometry(host_->rect());
+    relayout();
   };
   views::ScaffoldArgs a;
   a.title = title_;
@@ -531,10 +529,7 @@ MitmHexView::MitmHexView(const views::AppServices& services, QString title, Mitm
   ui::IconButtonData copy;
   copy.glyph = MitmGlyphs::copy();
   copy.tooltip = currentAppLocalizations().copyAsBase64();
-  QPointer<MitmHexView> self(this);
-  copy.onPressed = [self] {
-    if (self) self->copyBase64();
-  };
+  copy.onPressed = [this] { copyBase64(); };
   a.actions.push_back(copy);
   scaffold_ = new views::Scaffold(std::move(a), this);
   setFillsOnly();
@@ -572,13 +567,11 @@ void MitmHexView::relayout() {
   ui::SliverOrmellList::Options o;
   o.itemCount = lineCount();
   o.itemExtent = lineHeight_ + 4;
-  QPointer<MitmHexView> self(this);
-  o.itemBuilder = [self](std::size_t index, QWidget* recycled) -> QWidget* {
+  o.itemBuilder = [this](std::size_t index, QWidget* recycled) -> QWidget* {
     auto* line = recycled ? static_cast<HexLine*>(recycled) : new HexLine(nullptr);
-    if (!self) return line;
-    const std::size_t per = std::size_t(self->perLine_);
-    line->set(mitmHexLine(self->content_.bytes, index * per, per),
-              monoFootnote(self).toQFont(ui::mediaSettingsOf(self).textScale));
+    const std::size_t per = std::size_t(perLine_);
+    line->set(mitmHexLine(content_.bytes, index * per, per),
+              monoFootnote(this).toQFont(ui::mediaSettingsOf(this).textScale));
     return line;
   };
   std::vector<ui::Sliver*> slivers;
@@ -596,17 +589,15 @@ void MitmHexView::relayout() {
 
 void MitmHexView::copyBase64() {
   const QByteArray bytes = content_.bytes;
-  QPointer<MitmHexView> self(this);
   DialogService* dialogs = services_.dialogs();
   detach(services_.run([&] {
-    return tasks_.start([&] {
-      return [](QByteArray b, QPointer<MitmHexView> at, DialogService* d) -> Task<void> {
-        auto encoding = runInWorker([b] { return QString::fromLatin1(b.toBase64()); });
-        const QString text = co_await encoding;
-        QGuiApplication::clipboard()->setText(text);
-        if (at && d) d->showBanner(currentAppLocalizations().copySuccess(), BannerLevel::success);
-      }(bytes, self, dialogs);
-    });
+    // Bound to the page: gone meanwhile, nothing is copied or told.
+    return [](MitmHexView*, QByteArray b, DialogService* d) -> Task<void> {
+      auto encoding = runInWorker([b] { return QString::fromLatin1(b.toBase64()); });
+      const QString text = co_await encoding;
+      QGuiApplication::clipboard()->setText(text);
+      if (d) d->showBanner(currentAppLocalizations().copySuccess(), BannerLevel::success);
+    }(this, bytes, dialogs);
   }));
 }
 

@@ -104,6 +104,7 @@ class MitmHexView : public views::PageHost {
   std::size_t lineCount() const;
   views::Scaffold* scaffold() const { return scaffold_; }
   void copyBase64();
+  TaskScope& taskScope() { return tasks_; }
 
  private:
   void relayout();

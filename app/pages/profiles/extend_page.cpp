@@ -131,27 +131,24 @@ ExtendView::ExtendView(views::AppServices services, Int profileId, QWidget* pare
   scaffold_ = new views::Scaffold(std::move(a), this);
   hostPage(scaffold_);
   setFocusProxy(scaffold_);
-  QPointer<ExtendView> self(this);
-  auto changed = [self](const auto&) {
-    if (self) self->refresh();
-  };
+  auto changed = [this](const auto&) { refresh(); };
   bindings_.watchField(state::profilesProvider,
                        [id = profileId_](const state::ProfileList& l) { return selectionOf(l, id); }, changed);
   bindings_.watch(state::profileRulesProvider(profileId_), changed);
   bindings_.watch(state::profileDisabledRuleIdsProvider(profileId_), changed);
   bindings_.watch(state::currentProfileIdProvider, changed);
-  bindings_.watch(state::scriptsProvider, [self](const auto&) {
-    if (self && self->builtType_ == ExtendType::script) self->rebuildBody();
+  bindings_.watch(state::scriptsProvider, [this](const auto&) {
+    if (builtType_ == ExtendType::script) rebuildBody();
   });
   // Loaded for the match target row, read there when needed.
   bindings_.watch(state::dirarConfigProvider(profileId_), [](const auto&) {});
   // The core reads a profile back only once it is set up: a page opened
   // before that reads it again then.
   auto initialised = std::make_shared<std::optional<bool>>();
-  bindings_.watch(state::initProvider, [self, initialised](const bool& now) {
+  bindings_.watch(state::initProvider, [this, initialised](const bool& now) {
     const bool rose = *initialised == false && now;
     *initialised = now;
-    if (self && rose) self->services_.cells.invalidate(state::dirarConfigProvider(self->profileId_));
+    if (rose) services_.cells.invalidate(state::dirarConfigProvider(profileId_));
   });
   ready_ = true;
   refresh();
@@ -190,15 +187,11 @@ void ExtendView::refresh() {
   a.isLoading = applying_;
   a.trailing.clear();
   if (applyOffered() || applying_) {
-    QPointer<ExtendView> self(this);
     const bool enabled = !applying_ && apply_.inputs().has_value();
     const QString label = t.applyNow();
-    a.trailing.push_back([self, enabled, label]() -> QWidget* {
+    a.trailing.push_back([this, enabled, label]() -> QWidget* {
       std::function<void()> press;
-      if (enabled)
-        press = [self] {
-          if (self) self->applyNow();
-        };
+      if (enabled) press = [this] { applyNow(); };
       return new ui::FilledButton(new ui::StyledText(label, std::nullopt, 1), nullptr, std::move(press));
     });
   }
@@ -208,7 +201,6 @@ void ExtendView::refresh() {
 QWidget* ExtendView::modeSection() {
   const AppLocalizations& t = extendTexts();
   const ExtendType type = services_.cells.read(state::extendTypeProvider(profileId_));
-  QPointer<ExtendView> self(this);
   std::vector<QWidget*> rows;
   auto row = [&](ExtendType mode, const QString& title, const QString& subtitle) {
     ui::DecorationListItem::Args r;
@@ -216,9 +208,7 @@ QWidget* ExtendView::modeSection() {
     r.subtitle = new ui::StyledText(subtitle, std::nullopt, 2);
     r.selected = mode == type;
     if (mode == type) r.trailing = new ui::SelectionBadge(24, ui::Glyphs::check(), false);
-    r.onTap = [self, mode] {
-      if (self) self->setExtendType(mode);
-    };
+    r.onTap = [this, mode] { setExtendType(mode); };
     rows.push_back(new ui::DecorationListItem(std::move(r)));
   };
   row(ExtendType::standard, t.standard(), t.standardModeDesc());
@@ -228,7 +218,6 @@ QWidget* ExtendView::modeSection() {
 
 QWidget* ExtendView::scriptBody() {
   const AppLocalizations& t = extendTexts();
-  QPointer<ExtendView> self(this);
   std::vector<QWidget*> rows;
   const std::optional<Int> chosen = selectionOf(services_.cells.read(state::profilesProvider), profileId_).scriptId;
   const auto& scripts = services_.cells.read(state::scriptsProvider);
@@ -239,14 +228,12 @@ QWidget* ExtendView::scriptBody() {
       r.selected = chosen == s.id;
       if (r.selected) r.trailing = new ui::SelectionCheck();
       const Int id = s.id;
-      r.onTap = [self, id] {
-        if (self) self->toggleScript(id);
-      };
+      r.onTap = [this, id] { toggleScript(id); };
       rows.push_back(new ui::DecorationListItem(std::move(r)));
     }
   const views::AppServices services = services_;
-  auto* more = moreRow(t.goToConfigureScript(), [self, services] {
-    if (self) detach(ui::showInSheet(self, [services] { return scriptsPage(services); }));
+  auto* more = moreRow(t.goToConfigureScript(), [this, services] {
+    detach(ui::showInSheet(this, [services] { return scriptsPage(services); }));
   });
   return new views::PageColumn({modeSection(), new ui::ListHeader(t.extendScript()), ui::generateGroup(std::move(rows)),
                                 new views::ColumnGap(16), ui::generateGroup({more})});
@@ -353,12 +340,10 @@ StandardContent::StandardContent(views::AppServices services, Int profileId, QWi
   headerSlot_ = new ui::SingleChildView();
   matchSlot_ = new ui::SingleChildView();
   const AppLocalizations& t = extendTexts();
-  QPointer<StandardContent> self(this);
-  auto* controlGlobal = moreRow(t.controlGlobalAddedRules(), [self] {
-    if (!self) return;
-    views::AppServices s = self->services_;
-    const Int id = self->profileId_;
-    detach(ui::pushPage(self, [s, id]() -> QWidget* { return new EditGlobalAddedRules(s, id); }));
+  auto* controlGlobal = moreRow(t.controlGlobalAddedRules(), [this] {
+    views::AppServices s = services_;
+    const Int id = profileId_;
+    detach(ui::pushPage(this, [s, id]() -> QWidget* { return new EditGlobalAddedRules(s, id); }));
   });
   auto* header = new ui::GroupColumn({new ContentTopGap(), modeSection, headerSlot_});
   auto* footer = new ui::GroupColumn(
@@ -367,24 +352,20 @@ StandardContent::StandardContent(views::AppServices services, Int profileId, QWi
   o.header = header;
   o.footer = footer;
   o.itemExtent = views::ruleItemHeight(nullptr);
-  o.itemBuilder = [self](std::size_t i) -> QWidget* {
-    if (!self || i >= self->shown_.size()) return new ui::View();
-    const std::set<Int> selected = self->selection();
-    const Rule& rule = self->shown_[i];
+  o.itemBuilder = [this](std::size_t i) -> QWidget* {
+    if (i >= shown_.size()) return new ui::View();
+    const std::set<Int> selected = selection();
+    const Rule& rule = shown_[i];
     views::RuleItemArgs r;
     r.rule = rule;
     r.selected = selected.count(rule.id) != 0;
     r.selecting = !selected.empty();
     const Int id = rule.id;
-    r.onToggle = [self, id] {
-      if (self) self->toggleSelected(id);
-    };
-    r.onEdit = [self](const Rule& edit) {
-      if (self) self->addOrUpdate(edit);
-    };
+    r.onToggle = [this, id] { toggleSelected(id); };
+    r.onEdit = [this](const Rule& edit) { addOrUpdate(edit); };
     // Once the profile's configuration is read back, a target is judged by
     // its groups and proxies; before that every unknown name is flagged.
-    const auto& config = self->services_.cells.read(state::dirarConfigProvider(self->profileId_));
+    const auto& config = services_.cells.read(state::dirarConfigProvider(profileId_));
     if (config.data) {
       r.checker = [config = *config.data](const Rule& rule) -> std::optional<std::string> {
         if (profiles::ruleTargetKnown(rule, true, config)) return std::nullopt;
@@ -396,36 +377,31 @@ StandardContent::StandardContent(views::AppServices services, Int profileId, QWi
     }
     auto* item = new views::RuleItem(std::move(r));
     auto* host = new ui::ReorderDragStartListener(i, true, item);
-    ui::ItemPositionProvider::place(host, ui::itemPositionOf(i, self->shown_.size()));
+    ui::ItemPositionProvider::place(host, ui::itemPositionOf(i, shown_.size()));
     return host;
   };
-  o.onReorder = [self](std::size_t from, std::size_t to) {
-    if (!self) return;
-    auto* rules = &self->services_.cells.notifier(state::profileRulesProvider(self->profileId_));
-    detach(self->services_.run([rules, from, to] { return rules->order(from, to); }));
+  o.onReorder = [this](std::size_t from, std::size_t to) {
+    auto* rules = &services_.cells.notifier(state::profileRulesProvider(profileId_));
+    detach(services_.run([rules, from, to] { return rules->order(from, to); }));
   };
   o.padding = ui::EdgeInsets{16, 0, 16, 24};
   list_ = new ui::OrmellReorderableListView(std::move(o), this);
   list_->show();
-  auto changed = [self](const auto&) {
-    if (self) self->refresh();
-  };
+  auto changed = [this](const auto&) { refresh(); };
   bindings_.watch(state::profileRulesProvider(profileId_), changed);
   bindings_.watch(state::itemsProvider(selectionTag_), changed);
-  bindings_.watchField(state::profilesProvider,
-                       [id = profileId_](const state::ProfileList& l) { return selectionOf(l, id).matchTarget; },
-                       [self](const auto&) {
-                         if (self) self->rebuildMatchTarget();
-                       });
-  bindings_.watch(state::dirarConfigProvider(profileId_), [self](const auto&) {
-    if (!self) return;
-    self->rebuildMatchTarget();
-    self->refresh();
+  bindings_.watchField(
+      state::profilesProvider,
+      [id = profileId_](const state::ProfileList& l) { return selectionOf(l, id).matchTarget; },
+      [this](const auto&) { rebuildMatchTarget(); });
+  bindings_.watch(state::dirarConfigProvider(profileId_), [this](const auto&) {
+    rebuildMatchTarget();
+    refresh();
   });
   // Back with a selection only clears it.
-  new ui::PopGuard(this, [self](QWidget*) -> Task<bool> {
-    if (self && !self->selection().empty()) {
-      self->clearSelection();
+  new ui::PopGuard(this, [this](QWidget*) -> Task<bool> {
+    if (!selection().empty()) {
+      clearSelection();
       return Task<bool>::fromValue(false);
     }
     return Task<bool>::fromValue(true);
@@ -516,15 +492,12 @@ void StandardContent::refresh() {
 
 void StandardContent::rebuildHeader() {
   const AppLocalizations& t = extendTexts();
-  QPointer<StandardContent> self(this);
   std::vector<ui::IconButtonData> actions;
   auto action = [&](ui::GlyphPtr glyph, const QString& tip, std::function<void(StandardContent*)> f) {
     ui::IconButtonData d;
     d.glyph = std::move(glyph);
     d.tooltip = tip;
-    d.onPressed = [self, f] {
-      if (self) f(self);
-    };
+    d.onPressed = [this, f] { f(this); };
     actions.push_back(d);
   };
   if (selection().empty()) {
@@ -557,11 +530,8 @@ void StandardContent::rebuildMatchTarget() {
         return st;
       },
       Qt::AlignRight);
-  QPointer<StandardContent> self(this);
   auto* row = new views::ListItem({.title = new ui::StyledText(t.matchTarget(), std::nullopt, 1), .trailing = value},
-                                  [self] {
-                                    if (self) self->selectMatchTarget();
-                                  });
+                                  [this] { selectMatchTarget(); });
   matchRow_ = row;
   matchSlot_->setChild(row);
 }
@@ -634,20 +604,14 @@ void StandardContent::layoutChildren() { list_->setGeometry(rect()); }
 EditGlobalAddedRules::EditGlobalAddedRules(views::AppServices services, Int profileId, QWidget* parent)
     : PageHost(parent), services_(services), profileId_(profileId), bindings_(services.cells) {
   bodySlot_ = new ui::SingleChildView();
-  QPointer<EditGlobalAddedRules> self(this);
   views::ScaffoldArgs a;
   a.title = extendTexts().editGlobalRules();
-  a.searchState = views::AppBarSearchState{[self](const QString& text) {
-                                             if (self) self->handleSearch(text);
-                                           },
-                                           std::nullopt};
+  a.searchState = views::AppBarSearchState{[this](const QString& text) { handleSearch(text); }, std::nullopt};
   a.body = bodySlot_;
   scaffold_ = new views::Scaffold(std::move(a), this);
   hostPage(scaffold_);
   setFocusProxy(scaffold_);
-  auto changed = [self](const auto&) {
-    if (self) self->refresh();
-  };
+  auto changed = [this](const auto&) { refresh(); };
   bindings_.watch(state::globalRulesProvider, changed);
   bindings_.watch(state::profileDisabledRuleIdsProvider(profileId_), changed);
 }
@@ -686,7 +650,6 @@ void EditGlobalAddedRules::refresh() {
   const auto& global = services_.cells.read(state::globalRulesProvider);
   const auto& disabled = services_.cells.read(state::profileDisabledRuleIdsProvider(profileId_));
   const bool loading = !global.data || !disabled.data;
-  QPointer<EditGlobalAddedRules> self(this);
   const std::vector<Rule> rules = visibleRules();
   const bool searching = query_.isNotEmpty();
   std::vector<QWidget*> rows;
@@ -695,14 +658,10 @@ void EditGlobalAddedRules::refresh() {
     for (const Rule& r : rules) {
       const Int id = r.id;
       const bool on = off.count(id) == 0;
-      rows.push_back(new views::RuleStatusItem(on, r, [self, id](bool value) {
-        if (self) self->setEnabled(id, value);
-      }));
+      rows.push_back(new views::RuleStatusItem(on, r, [this, id](bool value) { setEnabled(id, value); }));
     }
   }
-  auto go = [self] {
-    if (self) self->openAddedRules();
-  };
+  auto go = [this] { openAddedRules(); };
   QWidget* content = new views::PageColumn(
       {new ui::ListSectionGap(), ui::generateGroup(std::move(rows)), new views::ColumnGap(16), ui::generateGroup({moreRow(t.goToConfigureAddedRules(), go)})});
   ui::NullStatusSwitcher::Parts parts;

@@ -108,10 +108,9 @@ EditProfileView::EditProfileView(views::AppServices services, Profile profile, Q
   autoUpdate_ = profile_.autoUpdate;
   onClose = [this] { views::closeRouteWith(this, QVariant()); };
   rebuild();
-  QPointer<EditProfileView> self(this);
-  new ui::PopGuard(this, [self](QWidget*) -> Task<bool> {
-    if (!self || !self->pendingBytes_) return Task<bool>::fromValue(true);
-    return self->handleBack();
+  new ui::PopGuard(this, [this](QWidget*) -> Task<bool> {
+    if (!pendingBytes_) return Task<bool>::fromValue(true);
+    return handleBack();
   });
   detach(services_.run([this] { return readFileInfo(); }));
 }
@@ -148,9 +147,8 @@ void EditProfileView::rebuild() {
   const AppLocalizations& t = editTexts();
   delete page_;
   labelRow_ = urlRow_ = intervalRow_ = nullptr;
-  QPointer<EditProfileView> self(this);
-  auto changed = [self](const QString&) {
-    if (self && self->showIssues_) self->refresh();
+  auto changed = [this](const QString&) {
+    if (showIssues_) refresh();
   };
   const bool isUrl = profile_.type == ProfileType::url;
   std::vector<QWidget*> sections;
@@ -182,13 +180,10 @@ void EditProfileView::rebuild() {
   if (isUrl) {
     std::vector<QWidget*> update;
     auto* sw = new ui::Switch(autoUpdate_);
-    sw->setOnChanged([self](bool on) {
-      if (self) self->setAutoUpdate(on);
-    });
+    sw->setOnChanged([this](bool on) { setAutoUpdate(on); });
     const bool now = autoUpdate_;
-    update.push_back(new views::FormRow({.title = t.autoUpdate(), .trailing = sw, .onPressed = [self, now] {
-                                           if (self) self->setAutoUpdate(!now);
-                                         }}));
+    update.push_back(new views::FormRow(
+        {.title = t.autoUpdate(), .trailing = sw, .onPressed = [this, now] { setAutoUpdate(!now); }}));
     if (autoUpdate_) {
       auto* field = new views::FormRowTextField({.controller = interval_.get(),
                                                  .hintText = t.required(),
@@ -239,9 +234,7 @@ void EditProfileView::rebuild() {
   sections.push_back(ui::generateSection({fileSlot_}));
   views::FormPageArgs pa;
   pa.title = t.edit();
-  pa.saveAction = [self] {
-    if (self) detach(self->services_.run([view = self.data()] { return view->confirm(); }));
-  };
+  pa.saveAction = [this] { detach(services_.run([this] { return confirm(); })); };
   pa.errorMessage = errorMessage();
   pa.children = std::move(sections);
   page_ = new views::FormPage(std::move(pa), this);
@@ -277,7 +270,6 @@ void EditProfileView::rebuildFileRow() {
   }
   fileSlot_->show();
   const AppLocalizations& t = editTexts();
-  QPointer<EditProfileView> self(this);
   QString since = t.unknown();
   if (fileInfo_->lastModified)
     since = editQs(getLastUpdateTimeDesc(qDateTimeOf(*fileInfo_->lastModified), views::relativeTimeTextsOf(t)));
@@ -322,22 +314,17 @@ void EditProfileView::rebuildFileRow() {
   a.title = new ui::StyledText(t.profile(), std::nullopt, 1);
   a.subtitle = subtitle;
   a.trailing = size;
-  a.onTap = [self] {
-    if (self) self->editFile();
-  };
+  a.onTap = [this] { editFile(); };
   auto* row = new ui::DecorationListItem(std::move(a));
   ui::PopupMenuItem edit;
   edit.label = t.edit();
   edit.glyph = ui::Glyphs::edit();
-  edit.action = [self] {
-    if (self) self->editFile();
-  };
+  // A menu's items may be chosen after its row went.
+  edit.action = tasks_.guard([this] { editFile(); });
   ui::PopupMenuItem upload;
   upload.label = t.upload();
   upload.glyph = views::FormPageGlyphs::plus();
-  upload.action = [self] {
-    if (self) self->uploadFile();
-  };
+  upload.action = tasks_.guard([this] { uploadFile(); });
   fileSlot_->setChild(new ui::ContextMenuRegion({edit, upload}, row));
 }
 
@@ -456,9 +443,10 @@ Task<void> EditProfileView::openEditor() {
       co_return co_await openEditorFile(p);
     }(edited, path);
   };
-  QPointer<EditProfileView> self(this);
-  args.onSave = [self](QWidget* page, const QString&, EditorContentPtr content) -> std::optional<Task<void>> {
-    if (!self) return std::nullopt;
+  // The editor page may outlive the form: past it, there is nothing to save to.
+  args.onSave = [this, life = tasks_.watch()](QWidget* page, const QString&,
+                                              EditorContentPtr content) -> std::optional<Task<void>> {
+    if (!life) return std::nullopt;
     // Bound to the form: if it goes meanwhile the save is cancelled, which the editor takes quietly.
     return [](EditProfileView* view, QPointer<QWidget> editor, EditorContentPtr c) -> Task<void> {
       auto reading = c->readBytes();
@@ -466,8 +454,10 @@ Task<void> EditProfileView::openEditor() {
       if (!editor) co_return;
       auto saving = view->saveEdit(editor, std::move(bytes));
       co_await saving;
-    }(self.data(), QPointer<QWidget>(page), std::move(content));
+    }(this, QPointer<QWidget>(page), std::move(content));
   };
+  // Not bound to the form: the editor awaits the answer, which past the form is "leave".
+  QPointer<EditProfileView> self(this);
   args.onPop = [self](QWidget* page, const QString& title, EditorContentPtr content) -> Task<bool> {
     return [](QPointer<EditProfileView> view, QPointer<QWidget> editor, QString t, EditorContentPtr c) -> Task<bool> {
       DialogService* d = view ? view->services_.dialogs() : nullptr;

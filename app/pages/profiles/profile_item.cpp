@@ -272,12 +272,11 @@ void ProfileItem::openMenu() {
 
 std::vector<ui::PopupMenuItem> ProfileItem::menuItems() const {
   const AppLocalizations& t = itemTexts(this);
-  QPointer<ProfileItem> self(const_cast<ProfileItem*>(this));
+  auto* self = const_cast<ProfileItem*>(this);
   auto entry = [&](profiles::CardAction a) {
     ui::PopupMenuItem item;
-    item.action = [self, a] {
-      if (self) self->run(a);
-    };
+    // A menu's items may be chosen after its card went.
+    item.action = tasks_.guard([self, a] { self->run(a); });
     switch (a) {
       case profiles::CardAction::edit: item.label = t.edit(); item.glyph = ui::Glyphs::edit(); break;
       case profiles::CardAction::rename: item.label = t.rename(); item.glyph = ProfilesGlyphs::rename(); break;

@@ -302,15 +302,14 @@ void ProfilesGrid::rebuildList() {
   o.spacing = spacing_;
   padding_ = ui::EdgeInsets{16, ui::contentTopPadding(this), 16, ui::bottomInset(this) + 16};
   o.padding = padding_;
-  QPointer<ProfilesGrid> self(this);
-  o.itemBuilder = [self](std::size_t index, QWidget* recycled) -> QWidget* {
+  o.itemBuilder = [this](std::size_t index, QWidget* recycled) -> QWidget* {
     auto* row = dynamic_cast<ProfilesRow*>(recycled);
-    if (!row) row = new ProfilesRow(self->services_);
-    row->columns = self->columns_;
-    row->spacing = self->spacing_;
-    row->extent = self->extent_;
-    const views::AppServices services = self->services_;
-    row->fill(self->profiles_, index, self->currentId_, [services](Int id) {
+    if (!row) row = new ProfilesRow(services_);
+    row->columns = columns_;
+    row->spacing = spacing_;
+    row->extent = extent_;
+    const views::AppServices services = services_;
+    row->fill(profiles_, index, currentId_, [services](Int id) {
       services.cells.notifier(state::currentProfileIdProvider).setValue(std::optional<Int>(id));
     });
     return row;
@@ -349,10 +348,7 @@ void ProfilesGrid::showEvent(QShowEvent* event) {
   ui::View::showEvent(event);
   if (revealed_ || !revealCurrent_ || !ui::PageActivityScope::isActiveOf(this)) return;
   revealed_ = true;
-  QPointer<ProfilesGrid> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->revealCurrent();
-  });
+  QTimer::singleShot(0, this, [this] { revealCurrent(); });
 }
 
 void ProfilesGrid::revealCurrent() {
@@ -453,20 +449,15 @@ void ProfilesView::rebuild() {
   if (!body()) a.body = new Fill(host_);
   else a.body = body();
   if (!inSheet_ && !state().profiles.empty()) {
-    QPointer<ProfilesView> self(this);
     ui::IconButtonData update;
     update.glyph = ProfilesGlyphs::update();
     update.tooltip = t.update();
-    update.onPressed = [self] {
-      if (self) self->updateAll();
-    };
+    update.onPressed = [this] { updateAll(); };
     a.actions.push_back(update);
     ui::IconButtonData sort;
     sort.glyph = views::AppGlyphs::sort();
     sort.tooltip = t.profilesSort();
-    sort.onPressed = [self] {
-      if (self) self->openSort();
-    };
+    sort.onPressed = [this] { openSort(); };
     a.actions.push_back(sort);
     const views::AppServices services = services_;
     const QString tip = t.addProfile();
@@ -531,25 +522,22 @@ ReorderableProfilesSheet::ReorderableProfilesSheet(const views::AppServices& ser
   ui::OrmellReorderableListView::Options o;
   o.itemCount = profiles_.size();
   o.padding = ui::EdgeInsets{16, 8, 16, 16};
-  QPointer<ReorderableProfilesSheet> self(this);
-  o.itemBuilder = [self](std::size_t i) -> QWidget* {
-    const Profile& p = self->profiles_[i];
+  o.itemBuilder = [this](std::size_t i) -> QWidget* {
+    const Profile& p = profiles_[i];
     ui::DecorationListItem::Args args;
     args.title = new ui::StyledText(QString::fromStdString(p.realLabel()));
     args.trailing = new ui::SortHandle(i);
     auto* item = new ui::DecorationListItem(args);
     auto* row = new ui::ReorderDragStartListener(i, true, item);
     // On the row, where the list places it again after a move.
-    ui::ItemPositionProvider::place(row, ui::itemPositionOf(i, self->profiles_.size()));
+    ui::ItemPositionProvider::place(row, ui::itemPositionOf(i, profiles_.size()));
     row->setObjectName(QString::number(p.id));
     return row;
   };
   // Rows follow their profiles: a row keeps its label wherever it moves.
-  o.keyOf = [self](std::size_t i) { return self && i < self->profiles_.size() ? QString::number(self->profiles_[i].id) : QString(); };
+  o.keyOf = [this](std::size_t i) { return i < profiles_.size() ? QString::number(profiles_[i].id) : QString(); };
   // The list moves the rows itself after this; the working copy follows.
-  o.onReorder = [self](std::size_t from, std::size_t to) {
-    if (self) self->moveItem(from, to);
-  };
+  o.onReorder = [this](std::size_t from, std::size_t to) { moveItem(from, to); };
   auto* list = new ui::OrmellReorderableListView(o);
   list_ = list;
   views::ScaffoldArgs a;
@@ -558,9 +546,7 @@ ReorderableProfilesSheet::ReorderableProfilesSheet(const views::AppServices& ser
   ui::IconButtonData save;
   save.glyph = ui::Glyphs::check();
   save.tooltip = t.save();
-  save.onPressed = [self] {
-    if (self) self->save();
-  };
+  save.onPressed = [this] { this->save(); };
   a.primaryAction = save;
   scaffold_ = new views::Scaffold(std::move(a), this);
   setFillsOnly();
@@ -610,14 +596,13 @@ void registerProfilesRoutes() {
     const std::vector<std::string>& sub = args.subPages;
     if (sub.empty()) {
       auto* view = new ProfilesView(services, false);
-      QPointer<ProfilesView> self(view);
       if (auto menu = args.value("menu")) {
         if (*menu != "add" && *menu != "card") throw views::RouteError("unknown menu: " + *menu + " (add or card)");
         const bool add = *menu == "add";
-        QTimer::singleShot(400, view, [self, add] {
-          if (!self) return;
-          if (add) self->openAddMenu();
-          else if (self->grid() && !self->grid()->liveCards().empty()) self->grid()->liveCards().front()->openMenu();
+        // The timer ends with the view it is given.
+        QTimer::singleShot(400, view, [view, add] {
+          if (add) view->openAddMenu();
+          else if (view->grid() && !view->grid()->liveCards().empty()) view->grid()->liveCards().front()->openMenu();
         });
       }
       return view;
@@ -627,9 +612,8 @@ void registerProfilesRoutes() {
     if (sub.size() == 2 && sub[0] == "add" && sub[1] == "link") {
       // The form as the Link entry opens it, over the page.
       auto* view = new ProfilesView(services, false);
-      QPointer<ProfilesView> self(view);
-      QTimer::singleShot(300, view, [self, services] {
-        if (self) detach(services.run([self, services] { return addFromLinks(self, services); }));
+      QTimer::singleShot(300, view, [view, services] {
+        detach(services.run([view, services] { return addFromLinks(view, services); }));
       });
       return view;
     }

@@ -134,7 +134,7 @@ void DirarProvidersView::readTimes(bool all) {
     if (!all && it != timed_.end() && it->second == p) continue;
     timed_[p.id] = p;
     times_.erase(p.id);
-    detach(tasks_.start([&] { return readTime(this, p); }));
+    detach(readTime(this, p));
   }
 }
 
@@ -160,16 +160,14 @@ std::optional<QDateTime> DirarProvidersView::timeOf(Int id) const {
 
 std::vector<ui::PopupMenuItem> DirarProvidersView::addEntries() {
   const AppLocalizations& t = resourceTexts(this);
-  QPointer<DirarProvidersView> self(this);
-  return {{.label = t.startFromScratch(), .glyph = ResourcesGlyphs::edit(), .action = [self] {
-             if (self) self->openEditor(std::nullopt);
-           }},
-          {.label = t.importUrl(), .glyph = ResourcesGlyphs::copy(), .action = [self] {
-             if (self) self->importUrls();
-           }},
-          {.label = t.importFile(), .glyph = ResourcesGlyphs::upload(), .action = [self] {
-             if (self) self->importFile();
-           }}};
+  return {
+      {.label = t.startFromScratch(), .glyph = ResourcesGlyphs::edit(), .action = taskScope().guard([this] {
+         openEditor(std::nullopt);
+       })},
+      {.label = t.importUrl(), .glyph = ResourcesGlyphs::copy(), .action = taskScope().guard([this] { importUrls(); })},
+      {.label = t.importFile(), .glyph = ResourcesGlyphs::upload(), .action = taskScope().guard([this] {
+         importFile();
+       })}};
 }
 
 QWidget* DirarProvidersView::buildRow(std::size_t index) {
@@ -183,11 +181,9 @@ QWidget* DirarProvidersView::buildRow(std::size_t index) {
   row.title = new views::PlacedChipTitle(ct);
   row.subtitle = new ui::StyledText(provider.isRemote() ? t.remote() : t.local());
   row.trailing = new AgeText(timeOf(provider.id), true);
-  QPointer<DirarProvidersView> self(this);
-  row.onTap = [self, provider] {
-    if (!self) return;
-    if (isEditableProvider(provider)) self->openEditor(provider);
-    else self->openPreview(provider);
+  row.onTap = [this, provider] {
+    if (isEditableProvider(provider)) openEditor(provider);
+    else openPreview(provider);
   };
   row.menu = menuOf(provider);
   QWidget* w = resourceRow(std::move(row));
@@ -197,17 +193,16 @@ QWidget* DirarProvidersView::buildRow(std::size_t index) {
 
 std::vector<ui::PopupMenuItem> DirarProvidersView::menuOf(const DirarProvider& provider) {
   const AppLocalizations& t = resourceTexts(this);
-  QPointer<DirarProvidersView> self(this);
   const views::AppServices services = services_;
   std::vector<ui::PopupMenuItem> items;
   if (isEditableProvider(provider))
-    items.push_back({.label = t.edit(), .glyph = ResourcesGlyphs::edit(), .action = [self, provider] {
-                       if (self) self->openEditor(provider);
-                     }});
+    items.push_back({.label = t.edit(), .glyph = ResourcesGlyphs::edit(), .action = taskScope().guard([this, provider] {
+                       openEditor(provider);
+                     })});
   if (provider.format == RuleProviderFormat::mrs)
-    items.push_back({.label = t.preview(), .glyph = ResourcesGlyphs::preview(), .action = [self, provider] {
-                       if (self) self->openPreview(provider);
-                     }});
+    items.push_back({.label = t.preview(),
+                     .glyph = ResourcesGlyphs::preview(),
+                     .action = taskScope().guard([this, provider] { openPreview(provider); })});
   if (provider.isRemote())
     items.push_back({.label = t.sync(), .glyph = ResourcesGlyphs::refresh(), .action = [services, provider] {
                        PutProviderOptions o;
@@ -215,12 +210,14 @@ std::vector<ui::PopupMenuItem> DirarProvidersView::menuOf(const DirarProvider& p
                        o.refresh = true;
                        detach(putDirarProvider(services, provider, o));
                      }});
-  items.push_back({.label = t.options(), .glyph = ResourcesGlyphs::options(), .action = [self, provider] {
-                     if (self) self->showOptions(provider);
-                   }});
-  items.push_back({.label = t.delete_(), .glyph = views::FormPageGlyphs::trash(), .action = [self, provider] {
-                     if (self) detach(self->services_.run([self, provider] { return runDelete(self, provider); }));
-                   },
+  items.push_back({.label = t.options(),
+                   .glyph = ResourcesGlyphs::options(),
+                   .action = taskScope().guard([this, provider] { showOptions(provider); })});
+  items.push_back({.label = t.delete_(),
+                   .glyph = views::FormPageGlyphs::trash(),
+                   .action = taskScope().guard([this, provider] {
+                     detach(services_.run([this, provider] { return runDelete(this, provider); }));
+                   }),
                    .destructive = true});
   return items;
 }

@@ -82,13 +82,11 @@ std::optional<std::size_t> IconSetsView::count() const {
 
 std::vector<ui::PopupMenuItem> IconSetsView::addEntries() {
   const AppLocalizations& t = resourceTexts(this);
-  QPointer<IconSetsView> self(this);
-  return {{.label = t.importUrl(), .glyph = ResourcesGlyphs::copy(), .action = [self] {
-             if (self) self->importUrl();
-           }},
-          {.label = t.importFile(), .glyph = ResourcesGlyphs::upload(), .action = [self] {
-             if (self) self->importFile();
-           }}};
+  return {
+      {.label = t.importUrl(), .glyph = ResourcesGlyphs::copy(), .action = taskScope().guard([this] { importUrl(); })},
+      {.label = t.importFile(), .glyph = ResourcesGlyphs::upload(), .action = taskScope().guard([this] {
+         importFile();
+       })}};
 }
 
 QWidget* IconSetsView::buildRow(std::size_t index) {
@@ -105,11 +103,8 @@ QWidget* IconSetsView::buildRow(std::size_t index) {
   row.title = new views::ChipTitle(std::move(title));
   row.subtitle = new ui::StyledText(set.isRemote() ? t.remote() : t.local());
   row.trailing = new ui::GlyphIcon(ui::Glyphs::chevronRight());
-  QPointer<IconSetsView> self(this);
   const Int id = set.id;
-  row.onTap = [self, id] {
-    if (self) self->openPreview(id);
-  };
+  row.onTap = [this, id] { openPreview(id); };
   row.menu = menuOf(set);
   QWidget* w = resourceRow(std::move(row));
   w->setObjectName(QString::number(set.id));
@@ -118,18 +113,17 @@ QWidget* IconSetsView::buildRow(std::size_t index) {
 
 std::vector<ui::PopupMenuItem> IconSetsView::menuOf(const IconSet& set) {
   const AppLocalizations& t = resourceTexts(this);
-  QPointer<IconSetsView> self(this);
   std::vector<ui::PopupMenuItem> items;
   if (set.isRemote())
-    items.push_back({.label = t.sync(), .glyph = ResourcesGlyphs::refresh(), .action = [self, set] {
-                       if (self) self->sync(set);
-                     }});
-  items.push_back({.label = t.options(), .glyph = ResourcesGlyphs::options(), .action = [self, set] {
-                     if (self) self->options(set);
-                   }});
-  items.push_back({.label = t.delete_(), .glyph = views::FormPageGlyphs::trash(), .action = [self, set] {
-                     if (self) self->confirmDelete(set);
-                   },
+    items.push_back({.label = t.sync(), .glyph = ResourcesGlyphs::refresh(), .action = taskScope().guard([this, set] {
+                       sync(set);
+                     })});
+  items.push_back({.label = t.options(), .glyph = ResourcesGlyphs::options(), .action = taskScope().guard([this, set] {
+                     options(set);
+                   })});
+  items.push_back({.label = t.delete_(),
+                   .glyph = views::FormPageGlyphs::trash(),
+                   .action = taskScope().guard([this, set] { confirmDelete(set); }),
                    .destructive = true});
   return items;
 }
@@ -349,14 +343,10 @@ IconSetPreviewView::IconSetPreviewView(const views::AppServices& services, Int i
   const AppLocalizations& t = resourceTexts(this);
   auto* empty = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::icons), t.noIconsYet());
   switcher_ = new ui::NullStatusSwitcher({.content = scroll_, .empty = empty}, false, true, false);
-  QPointer<IconSetPreviewView> self(this);
   views::ScaffoldArgs a;
   a.title = t.iconSets();
   a.body = switcher_;
-  a.searchState = views::AppBarSearchState{[self](const QString& text) {
-                                             if (self) self->setQuery(text);
-                                           },
-                                           std::nullopt};
+  a.searchState = views::AppBarSearchState{[this](const QString& text) { setQuery(text); }, std::nullopt};
   scaffold_ = new views::Scaffold(std::move(a), this);
   hostPage(scaffold_);
   bindings_.watch(state::iconSetsProvider, [this](const state::StoreValue<std::vector<IconSet>>& v) {

@@ -68,17 +68,13 @@ void LibraryPage::rebuildList() {
   // never shows a row built from an older record.
   ui::OrmellReorderableListView::Options o;
   o.itemCount = shownCount_;
-  QPointer<LibraryPage> self(this);
-  o.itemBuilder = [self](std::size_t i) -> QWidget* {
-    if (!self) return new ui::View();
-    QWidget* row = self->buildRow(i);
+  o.itemBuilder = [this](std::size_t i) -> QWidget* {
+    QWidget* row = buildRow(i);
     auto* item = new ui::SortableItem(i, row);
-    ui::ItemPositionProvider::place(item, ui::itemPositionOf(i, self->shownCount_));
+    ui::ItemPositionProvider::place(item, ui::itemPositionOf(i, shownCount_));
     return item;
   };
-  o.onReorder = [self](std::size_t from, std::size_t to) {
-    if (self) self->reorder(from, to);
-  };
+  o.onReorder = [this](std::size_t from, std::size_t to) { reorder(from, to); };
   o.padding = ui::EdgeInsets{16, ui::contentTopPadding(this), 16, ui::mediaDataOf(this).padding.bottom() + 24};
   o.estimatedExtent = 64;
   double offset = 0;
@@ -113,18 +109,14 @@ void LibraryPage::rebuildBar() {
   a.body = scaffold_->body();
   a.isLoading = loading_;
   a.sortable = shownCount_ > 1;
-  QPointer<LibraryPage> self(this);
   const QString tip = t.add();
-  a.trailing.push_back([self, tip]() -> QWidget* {
+  a.trailing.push_back([this, tip]() -> QWidget* {
     return new ui::PopupAnchor(
         [tip](std::function<void()> open) -> QWidget* {
           return new ui::AppBarActionButton(
               ui::IconButtonData{.glyph = views::FormPageGlyphs::plus(), .onPressed = std::move(open), .tooltip = tip});
         },
-        [self](QWidget*) -> QWidget* {
-          return new ui::PopupMenu(self ? self->addEntries() : std::vector<ui::PopupMenuItem>{});
-        },
-        ui::PopupPlacement::overAnchorEnd);
+        [this](QWidget*) -> QWidget* { return new ui::PopupMenu(addEntries()); }, ui::PopupPlacement::overAnchorEnd);
   });
   scaffold_->setArgs(std::move(a));
 }

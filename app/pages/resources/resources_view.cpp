@@ -200,7 +200,7 @@ ResourcesView::ResourcesView(const views::AppServices& services, QWidget* parent
   });
   settingUp_ = false;
   rebuildBar();
-  detach(tasks_.start([this] { return load(this); }));
+  detach(load(this));
 }
 
 ResourcesView::~ResourcesView() {
@@ -271,7 +271,7 @@ void ResourcesView::refreshResources() {
       if (old.id == s.id && !(old == s)) changed.push_back(s.updatingKey());
   resources_ = std::move(next);
   for (const std::string& key : changed) {
-    if (auto loader = loaderOf(key)) detach(tasks_.start([&] { return readRow(this, key, loader); }));
+    if (auto loader = loaderOf(key)) detach(readRow(this, key, loader));
   }
   startMissingReads();
   rebuild();
@@ -310,7 +310,7 @@ void ResourcesView::startMissingReads() {
   for (const Script& s : resources_->scripts) keys.push_back(s.updatingKey());
   for (const std::string& key : keys) {
     if (fileInfos_.count(key) || rowInfos_.count(key) || reading_.count(key)) continue;
-    if (auto loader = loaderOf(key)) detach(tasks_.start([&] { return readRow(this, key, loader); }));
+    if (auto loader = loaderOf(key)) detach(readRow(this, key, loader));
   }
 }
 
@@ -346,7 +346,7 @@ void ResourcesView::onUpdatingKeys(const std::set<std::string>& keys) {
   // A finished update means a new file: read it again, keeping the old
   // value on show until the new one arrives.
   for (const std::string& k : ended) {
-    if (auto loader = loaderOf(k)) detach(tasks_.start([&] { return readRow(this, k, loader); }));
+    if (auto loader = loaderOf(k)) detach(readRow(this, k, loader));
   }
   rebuild();
 }
@@ -426,10 +426,7 @@ void ResourcesView::rebuildBar() {
   update.glyph = ResourcesGlyphs::refresh();
   update.tooltip = t.update();
   update.isLoading = busy_;
-  QPointer<ResourcesView> self(this);
-  update.onPressed = [self] {
-    if (self) self->updateAll();
-  };
+  update.onPressed = [this] { updateAll(); };
   a.actions.push_back(update);
   scaffold_->setArgs(std::move(a));
 }
@@ -440,20 +437,14 @@ QWidget* ResourcesView::buildColumn() {
   std::vector<QWidget*> sections;
   sections.push_back(new ui::SizedBox(0, ui::contentTopPadding(this)));
 
-  QPointer<ResourcesView> self(this);
   std::vector<QWidget*> settings;
-  settings.push_back(views::ListItem::toggle(
-      [self](bool on) {
-        if (self) self->setAutoUpdate(on);
-      },
-      new ui::StyledText(t.autoUpdate()), autoUpdate_));
+  settings.push_back(
+      views::ListItem::toggle([this](bool on) { setAutoUpdate(on); }, new ui::StyledText(t.autoUpdate()), autoUpdate_));
   if (autoUpdate_) {
     views::ListItemViews v;
     v.title = new ui::StyledText(t.resourceUpdateInterval());
     v.subtitle = new ui::StyledText(QString::number(interval_) + QStringLiteral(" ") + t.hours(interval_));
-    settings.push_back(new views::ListItem(v, [self] {
-      if (self) self->updateInterval();
-    }));
+    settings.push_back(new views::ListItem(v, [this] { updateInterval(); }));
   }
   sections.push_back(ui::generateSection(settings));
 
@@ -472,8 +463,8 @@ QWidget* ResourcesView::buildColumn() {
     item.onUpdate = [services, g]() { return services.action(state::geoResourceActionProvider).updateGeoResource(g); };
     if (item.url) {
       const std::string current = item.url->toStdString();
-      item.onEdit = [self, g, current] {
-        if (self) detach(self->services_.run([self, g, current] { return runGeoUrl(self, g, current); }));
+      item.onEdit = [this, g, current] {
+        detach(services_.run([this, g, current] { return runGeoUrl(this, g, current); }));
       };
     }
     geo.push_back(buildResourceItem(services, item, t, trailingFor(key)));
@@ -563,11 +554,10 @@ void ResourcesView::rebuild() {
   if (!ui::MeasureScope::nearest(scroll_)) {
     // The switcher may place the list a frame later: try again then.
     if (!pending_) {
-      QPointer<ResourcesView> self(this);
-      QTimer::singleShot(16, this, [self] {
-        if (self && self->pending_) {
-          self->pending_ = false;
-          self->rebuild();
+      QTimer::singleShot(16, this, [this] {
+        if (pending_) {
+          pending_ = false;
+          rebuild();
         }
       });
     }

@@ -118,16 +118,14 @@ std::optional<std::size_t> ScriptsView::count() const {
 
 std::vector<ui::PopupMenuItem> ScriptsView::addEntries() {
   const AppLocalizations& t = resourceTexts(this);
-  QPointer<ScriptsView> self(this);
-  return {{.label = t.startFromScratch(), .glyph = ResourcesGlyphs::edit(), .action = [self] {
-             if (self) self->openEditor(std::nullopt);
-           }},
-          {.label = t.importUrl(), .glyph = ResourcesGlyphs::copy(), .action = [self] {
-             if (self) self->importUrl();
-           }},
-          {.label = t.importFile(), .glyph = ResourcesGlyphs::upload(), .action = [self] {
-             if (self) self->importFile();
-           }}};
+  return {
+      {.label = t.startFromScratch(), .glyph = ResourcesGlyphs::edit(), .action = taskScope().guard([this] {
+         openEditor(std::nullopt);
+       })},
+      {.label = t.importUrl(), .glyph = ResourcesGlyphs::copy(), .action = taskScope().guard([this] { importUrl(); })},
+      {.label = t.importFile(), .glyph = ResourcesGlyphs::upload(), .action = taskScope().guard([this] {
+         importFile();
+       })}};
 }
 
 QWidget* ScriptsView::buildRow(std::size_t index) {
@@ -139,10 +137,7 @@ QWidget* ScriptsView::buildRow(std::size_t index) {
   row.subtitle = new ui::StyledText(script.url ? t.remote() : t.local());
   row.trailing = updating ? updatingIndicator()
                           : static_cast<QWidget*>(new AgeText(resourceTime(script.lastUpdateTime), true));
-  QPointer<ScriptsView> self(this);
-  row.onTap = [self, script] {
-    if (self) self->openEditor(script);
-  };
+  row.onTap = [this, script] { openEditor(script); };
   if (!updating) row.menu = menuOf(script);
   QWidget* w = resourceRow(std::move(row));
   w->setObjectName(QString::number(script.id));
@@ -151,22 +146,22 @@ QWidget* ScriptsView::buildRow(std::size_t index) {
 
 std::vector<ui::PopupMenuItem> ScriptsView::menuOf(const Script& script) {
   const AppLocalizations& t = resourceTexts(this);
-  QPointer<ScriptsView> self(this);
   std::vector<ui::PopupMenuItem> items;
-  items.push_back({.label = t.edit(), .glyph = ResourcesGlyphs::edit(), .action = [self, script] {
-                     if (self) self->openEditor(script);
-                   }});
+  items.push_back({.label = t.edit(), .glyph = ResourcesGlyphs::edit(), .action = taskScope().guard([this, script] {
+                     openEditor(script);
+                   })});
   if (script.url) {
-    items.push_back({.label = t.url(), .glyph = ResourcesGlyphs::copy(), .action = [self, script] {
-                       if (self) detach(self->services_.run([self, script] { return runEditUrl(self, script); }));
-                     }});
-    items.push_back({.label = t.sync(), .glyph = ResourcesGlyphs::refresh(), .action = [self, script] {
-                       if (self) self->sync(script);
-                     }});
+    items.push_back({.label = t.url(), .glyph = ResourcesGlyphs::copy(), .action = taskScope().guard([this, script] {
+                       detach(services_.run([this, script] { return runEditUrl(this, script); }));
+                     })});
+    items.push_back({.label = t.sync(),
+                     .glyph = ResourcesGlyphs::refresh(),
+                     .action = taskScope().guard([this, script] { sync(script); })});
   }
-  items.push_back({.label = t.delete_(), .glyph = trashGlyph(), .action = [self, script] {
-                     if (self) detach(self->services_.run([self, script] { return runDelete(self, script); }));
-                   },
+  items.push_back({.label = t.delete_(),
+                   .glyph = trashGlyph(),
+                   .action = taskScope().guard(
+                       [this, script] { detach(services_.run([this, script] { return runDelete(this, script); })); }),
                    .destructive = true});
   return items;
 }

@@ -177,6 +177,27 @@ TEST_F(binding, AnotherFieldChangingFiresNothing) {
   EXPECT_EQ(fired, 2);
 }
 
+// The change-only forms stay quiet now and then follow the cell as watch
+// does: the whole value on any change, the field only on its own.
+TEST_F(binding, ChangeOnlyBindingsSkipTheValueNow) {
+  CellBindings bindings(cells);
+  std::vector<bool> values;
+  std::vector<bool> fields;
+  bindings.onChange(state::appSettingProvider, [&](const AppSettingProps& p) { values.push_back(p.autoLaunch); });
+  bindings.onFieldChange(state::appSettingProvider, &AppSettingProps::autoLaunch,
+                         [&](bool on) { fields.push_back(on); });
+  EXPECT_TRUE(values.empty());
+  EXPECT_TRUE(fields.empty());
+  setApp([](AppSettingProps& p) { p.hideIp = true; });
+  setApp([](AppSettingProps& p) { p.autoLaunch = true; });
+  EXPECT_EQ(values, (std::vector<bool>{false, true}));
+  EXPECT_EQ(fields, (std::vector<bool>{true}));
+  bindings.clear();
+  setApp([](AppSettingProps& p) { p.autoLaunch = false; });
+  EXPECT_EQ(values.size(), 2u);
+  EXPECT_EQ(fields.size(), 1u);
+}
+
 // A page holds its bindings and its rows; both kinds of subscription end
 // with it, so a later change reaches nothing of the closed page.
 TEST_F(binding, ClosingThePageEndsEverySubscription) {

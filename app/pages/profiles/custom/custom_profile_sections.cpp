@@ -150,10 +150,9 @@ CustomProfileOverview::CustomProfileOverview(views::AppServices services, Int pr
     : View(parent), services_(services), profileId_(profileId), bindings_(services.cells) {
   banner_ = new views::ErrorBanner(std::nullopt, this);
   banner_->show();
-  QPointer<CustomProfileOverview> self(this);
   // The bindings fire as they are made; one build after them does.
-  auto rebuildBound = [self] {
-    if (self && self->bound_) self->rebuild();
+  auto rebuildBound = [this] {
+    if (bound_) rebuild();
   };
   auto changed = [rebuildBound](const auto&) { rebuildBound(); };
   const Int id = profileId_;
@@ -203,12 +202,7 @@ void CustomProfileOverview::rebuild() {
   texts_ = {custom_profiles::countText(ruleCount, issues.rules), custom_profiles::countText(providerCount, missing),
             custom_profiles::enabledText(t, status.dns), custom_profiles::moreText(t, inEffect)};
   const views::AppServices services = services_;
-  QPointer<CustomProfileOverview> self(this);
-  auto opener = [self](std::function<QWidget*()> page) {
-    return [self, page] {
-      if (self) detach(pushCustomPage(self, page));
-    };
-  };
+  auto opener = [this](std::function<QWidget*()> page) { return [this, page] { detach(pushCustomPage(this, page)); }; };
   opens_ = {opener([services, id]() -> QWidget* { return new CustomRulesView(services, id); }),
             opener([services, id]() -> QWidget* { return customProvidersView(services, id); }),
             opener([services, id] { return views::profileDnsPage(services, id); }),
@@ -260,9 +254,8 @@ CustomMoreSectionsView::CustomMoreSectionsView(views::AppServices services, Int 
   scaffold_ = new views::Scaffold(std::move(a), this);
   hostPage(scaffold_);
   setFocusProxy(scaffold_);
-  QPointer<CustomMoreSectionsView> self(this);
-  watchSectionFigures(bindings_, profileId_, [self] {
-    if (self && self->bound_) self->rebuild();
+  watchSectionFigures(bindings_, profileId_, [this] {
+    if (bound_) rebuild();
   });
   bound_ = true;
   rebuild();
@@ -283,12 +276,7 @@ void CustomMoreSectionsView::rebuild() {
   texts_ = {custom_profiles::dialerCountText(t, dialers), custom_profiles::enabledText(t, status.ntp),
             custom_profiles::enabledText(t, status.sniffer), custom_profiles::tunText(t, status.tunSettings)};
   const views::AppServices services = services_;
-  QPointer<CustomMoreSectionsView> self(this);
-  auto opener = [self](std::function<QWidget*()> page) {
-    return [self, page] {
-      if (self) detach(pushCustomPage(self, page));
-    };
-  };
+  auto opener = [this](std::function<QWidget*()> page) { return [this, page] { detach(pushCustomPage(this, page)); }; };
   std::vector<QWidget*> rows;
   rows.push_back(sectionRow(CustomGlyphs::chainLink(), t.dialerProxy(),
                             trailingText(texts_[0], issues.dialers > 0 ? TrailingTone::error : TrailingTone::plain),

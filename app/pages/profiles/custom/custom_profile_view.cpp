@@ -96,7 +96,6 @@ CustomProfileView::CustomProfileView(views::AppServices services, Int profileId,
   hostPage(scaffold_);
   setFocusProxy(scaffold_);
 
-  QPointer<CustomProfileView> self(this);
   const Int id = profileId_;
   bindings_.watchField(
       state::profilesProvider,
@@ -105,11 +104,11 @@ CustomProfileView::CustomProfileView(views::AppServices services, Int profileId,
         if (!p) return std::nullopt;
         return p->realLabel();
       },
-      [self](const auto&) {
-        if (self && self->bound_) self->rebuildBar();
+      [this](const auto&) {
+        if (bound_) rebuildBar();
       });
-  auto changed = [self](const auto&) {
-    if (self && self->bound_) self->refresh();
+  auto changed = [this](const auto&) {
+    if (bound_) refresh();
   };
   bindings_.watchField(
       state::customProfileDataProvider(id), [](const std::optional<CustomProfileData>& d) { return d.has_value(); },
@@ -122,15 +121,8 @@ CustomProfileView::CustomProfileView(views::AppServices services, Int profileId,
 
   if (isNew_) {
     new ui::PopGuard(
-        this,
-        [self](QWidget*) -> Task<bool> {
-          if (!self) return Task<bool>::fromValue(true);
-          return self->nameBeforeLeaving();
-        },
-        [self]() -> Task<void> {
-          if (!self) return Task<void>::done();
-          return self->discardIfUntouched();
-        });
+        this, [this](QWidget*) -> Task<bool> { return nameBeforeLeaving(); },
+        [this]() -> Task<void> { return discardIfUntouched(); });
   }
   bound_ = true;
   refresh();
@@ -241,15 +233,12 @@ void CustomProfileView::refresh() {
 void CustomProfileView::showGroupsNextFrame() {
   if (groupsScheduled_) return;
   groupsScheduled_ = true;
-  QPointer<CustomProfileView> self(this);
-  ui::FrameScheduler::instance().addPostFrameCallback(
-      [self](ui::Duration) {
-        if (!self) return;
-        self->groupsShown_ = true;
-        self->groups_->setShown(true);
-        self->hold_->setReady(true);
-      },
-      this);
+  ui::FrameScheduler::instance().addPostFrameCallback(tasks_.guard([this](ui::Duration) {
+    groupsShown_ = true;
+    groups_->setShown(true);
+    hold_->setReady(true);
+  }),
+                                                      this);
 }
 
 void CustomProfileView::rebuildBar() {
@@ -260,27 +249,17 @@ void CustomProfileView::rebuildBar() {
   a.body = nullptr;
   a.title = title;
   a.isLoading = importing_;
-  QPointer<CustomProfileView> self(this);
-  a.titleMenuItems = {ui::PopupMenuItem{.label = t.rename(),
-                                        .action =
-                                            [self] {
-                                              if (self) self->rename();
-                                            }},
-                      ui::PopupMenuItem{.label = t.runtimeConfig(), .action = [self] {
-                                          if (self) self->preview();
-                                        }}};
+  // A menu's items may be chosen after the page went.
+  a.titleMenuItems = {ui::PopupMenuItem{.label = t.rename(), .action = tasks_.guard([this] { rename(); })},
+                      ui::PopupMenuItem{.label = t.runtimeConfig(), .action = tasks_.guard([this] { preview(); })}};
   const bool enabled = ready_ && !importing_;
   const QString label = t.import_();
-  const std::vector<ui::PopupMenuItem> items{
-      ui::PopupMenuItem{.label = t.importUrl(),
-                        .glyph = CustomGlyphs::chainLink(),
-                        .action =
-                            [self] {
-                              if (self) self->importFromUrl();
-                            }},
-      ui::PopupMenuItem{.label = t.importFile(), .glyph = CustomGlyphs::importArrow(), .action = [self] {
-                          if (self) self->importFromFile();
-                        }}};
+  const std::vector<ui::PopupMenuItem> items{ui::PopupMenuItem{.label = t.importUrl(),
+                                                               .glyph = CustomGlyphs::chainLink(),
+                                                               .action = tasks_.guard([this] { importFromUrl(); })},
+                                             ui::PopupMenuItem{.label = t.importFile(),
+                                                               .glyph = CustomGlyphs::importArrow(),
+                                                               .action = tasks_.guard([this] { importFromFile(); })}};
   a.trailing = {[enabled, label, items]() -> QWidget* {
     return new ui::PopupAnchor(
         [enabled, label](std::function<void()> open) -> QWidget* {

@@ -153,17 +153,13 @@ CustomProvidersView::CustomProvidersView(views::AppServices services, Int profil
   scaffold_ = new views::Scaffold(std::move(a), this);
   hostPage(scaffold_);
   setFocusProxy(scaffold_);
-  QPointer<CustomProvidersView> self(this);
-  auto changed = [self](const auto&) {
-    if (self) self->refresh();
-  };
+  auto changed = [this](const auto&) { refresh(); };
   bindings_.watch(state::customReferencedProvidersProvider(profileId_), changed);
   bindings_.watch(state::customProfileDataProvider(profileId_), changed);
   bindings_.watch(state::profilesProvider, changed);
-  bindings_.watch(state::dirarProvidersProvider, [self](const auto&) {
-    if (!self) return;
-    self->lookUpTimes();
-    self->refresh();
+  bindings_.watch(state::dirarProvidersProvider, [this](const auto&) {
+    lookUpTimes();
+    refresh();
   });
   lookUpTimes();
   refresh();
@@ -204,25 +200,20 @@ void CustomProvidersView::lookUpTimes() {
     auto it = ruleTimeKeys_.find(label);
     if (it != ruleTimeKeys_.end() && it->second == key) continue;
     ruleTimeKeys_[label] = key;
-    QPointer<CustomProvidersView> self(this);
-    detach(tasks_.start([self, label = label, provider = provider]() -> Task<void> {
-      return [](QPointer<CustomProvidersView> view, std::string l, DirarProvider p) -> Task<void> {
-        auto dir = appPath().ruleProviderCacheDirPath();
-        const std::string folder = co_await dir;
-        const std::optional<FileInfo> info = getFileInfo(p.path(folder));
-        if (!view) co_return;
-        view->ruleTimes_[l] =
-            info && info->lastModified ? std::optional(providerTimeOf(*info->lastModified)) : std::nullopt;
-        view->refresh();
-      }(self, label, provider);
-    }));
+    detach([](CustomProvidersView* view, std::string l, DirarProvider p) -> Task<void> {
+      auto dir = appPath().ruleProviderCacheDirPath();
+      const std::string folder = co_await dir;
+      const std::optional<FileInfo> info = getFileInfo(p.path(folder));
+      view->ruleTimes_[l] =
+          info && info->lastModified ? std::optional(providerTimeOf(*info->lastModified)) : std::nullopt;
+      view->refresh();
+    }(this, label, provider));
   }
 }
 
 void CustomProvidersView::refresh() {
   const AppLocalizations& t = providerTexts();
   const std::map<std::string, Profile> profiles = providerProfiles(services_.cells.read(state::profilesProvider));
-  QPointer<CustomProvidersView> self(this);
   DialogService* dialogs = services_.dialogs();
   std::vector<QWidget*> proxyRowsOut;
   const auto proxies = proxyRows();
@@ -239,14 +230,10 @@ void CustomProvidersView::refresh() {
     } else {
       const std::string n = name;
       ui::IconButtonArgs b;
-      b.onPressed = [self, n] {
-        if (self) self->editOptions(n);
-      };
+      b.onPressed = [this, n] { editOptions(n); };
       b.tooltip = t.edit();
       r.trailing = new ui::IconButton(new ui::GlyphIcon(CustomGlyphs::pencil()), std::move(b));
-      r.onTap = [self, n] {
-        if (self) self->editOptions(n);
-      };
+      r.onTap = [this, n] { editOptions(n); };
     }
     auto* row = new ui::DecorationListItem(std::move(r));
     ui::ItemPositionProvider::place(row, ui::itemPositionOf(i, proxies.size()));
@@ -327,23 +314,19 @@ ProxyProviderOptionsView::ProxyProviderOptionsView(views::AppServices services, 
     : PageHost(parent), services_(services), profileId_(profileId), name_(std::move(name)), bindings_(services.cells) {
   views::ProfileIdProvider::place(this, profileId_);
   for (ProviderOption o : custom_profiles::setOptions(options())) shown_.insert(o);
-  QPointer<ProxyProviderOptionsView> self(this);
   views::ScaffoldArgs a;
   a.title = QString::fromStdString(name_);
   a.body = new ui::View();
-  a.actions = {views::customSaveAction(this, [self] {
-    if (self) detach(self->services_.run([&] { return self->save(); }));
-  })};
+  a.actions = {views::customSaveAction(this, [this] { detach(services_.run([&] { return save(); })); })};
   scaffold_ = new views::Scaffold(std::move(a), this);
   hostPage(scaffold_);
   setFocusProxy(scaffold_);
-  views::NestedFormSheet::bindSave(this, [self]() -> Task<void> {
-    if (!self) return Task<void>::done();
-    return self->save();
+  // The sheet may outlive the page: past it, the hook saves nothing.
+  views::NestedFormSheet::bindSave(this, [this, life = tasks_.watch()]() -> Task<void> {
+    if (!life) return Task<void>::done();
+    return save();
   });
-  bindings_.watch(state::proxyProviderOptionsProvider, [self](const auto&) {
-    if (self) self->syncValues();
-  });
+  bindings_.watch(state::proxyProviderOptionsProvider, [this](const auto&) { syncValues(); });
   // The provider's filters above the options, one list with them.
   filters_ = views::proxyProviderFiltersSliver(services_, this);
   optionsSlot_ = new ui::SingleChildView();
@@ -423,15 +406,10 @@ void ProxyProviderOptionsView::syncValues() {
 
 QWidget* ProxyProviderOptionsView::optionRow(ProviderOption option) {
   const AppLocalizations& t = providerTexts();
-  QPointer<ProxyProviderOptionsView> self(this);
   const ProxyProviderOptions v = options();
   views::FormRowArgs r;
   r.title = custom_profiles::labelOf(t, option);
-  r.leading = new views::EntryButton(
-      [self, option] {
-        if (self) self->removeOption(option);
-      },
-      false);
+  r.leading = new views::EntryButton([this, option] { removeOption(option); }, false);
   switch (custom_profiles::editorOf(option)) {
     case ProviderOptionEditor::text:
     case ProviderOptionEditor::number: {
@@ -442,32 +420,24 @@ QWidget* ProxyProviderOptionsView::optionRow(ProviderOption option) {
            .hintText = t.optional(),
            .keyboardType = number ? ui::KeyboardType::number : ui::KeyboardType::text,
            .inputFormatters = number ? numberFormatters(limit) : ui::limitedFormatters({}, limit),
-           .onChanged = [self, option](const QString& text) {
-             if (self) self->setText(option, text);
-           }});
+           .onChanged = [this, option](const QString& text) { setText(option, text); }});
       if (number) r.trailing = new FieldWithUnit(field, unitText(custom_profiles::unitOf(option)));
       else r.trailing = field;
       break;
     }
     case ProviderOptionEditor::toggle: {
       auto* sw = new ui::Switch(custom_profiles::toggleValue(option, v));
-      sw->setOnChanged([self, option](bool) {
-        if (self) self->toggle(option);
-      });
+      sw->setOnChanged([this, option](bool) { toggle(option); });
       switches_[option] = sw;
       r.trailing = sw;
-      r.onPressed = [self, option] {
-        if (self) self->toggle(option);
-      };
+      r.onPressed = [this, option] { toggle(option); };
       break;
     }
     case ProviderOptionEditor::choice: {
       ipText_ = new ui::StyledText(QString::fromStdString(std::string(enumWire(custom_profiles::ipVersionOf(v)))),
                                    std::nullopt, 1);
       r.trailing = ipText_;
-      r.onPressed = [self] {
-        if (self) detach(self->services_.run([&] { return self->pickIpVersion(); }));
-      };
+      r.onPressed = [this] { detach(services_.run([&] { return pickIpVersion(); })); };
       break;
     }
   }
@@ -490,20 +460,13 @@ void ProxyProviderOptionsView::rebuildRows() {
   for (ProviderOption o : custom_profiles::allProviderOptions())
     if (shown_.count(o)) rows.push_back(optionRow(o));
   if (shown_.size() < custom_profiles::allProviderOptions().size()) {
-    QPointer<ProxyProviderOptionsView> self(this);
     views::FormRowArgs r;
     r.title = t.addSettingEntry();
     ui::TextStyle style;
     if (auto scheme = ui::contextColorScheme(this)) style.color = scheme->primary;
     r.titleStyle = style;
-    r.leading = new views::EntryButton(
-        [self] {
-          if (self) self->openAddSheet();
-        },
-        true);
-    r.onPressed = [self] {
-      if (self) self->openAddSheet();
-    };
+    r.leading = new views::EntryButton([this] { openAddSheet(); }, true);
+    r.onPressed = [this] { openAddSheet(); };
     auto* add = new views::FormRow(std::move(r));
     rows.push_back(add);
   }
@@ -525,10 +488,8 @@ void ProxyProviderOptionsView::openAddSheet() {
   }
   a.labelOf = [](const int& o) { return custom_profiles::labelOf(currentAppLocalizations(), static_cast<ProviderOption>(o)); };
   a.removeOnSelect = true;
-  QPointer<ProxyProviderOptionsView> self(this);
-  a.onSelected = [self](const int& o) {
-    if (self) self->addOption(static_cast<ProviderOption>(o));
-  };
+  // The sheet may outlive the page.
+  a.onSelected = tasks_.guard([this](const int& o) { addOption(static_cast<ProviderOption>(o)); });
   detach(ui::showInSheet(this, [a]() -> QWidget* { return new views::SelectionSheet<int>(a); }));
 }
 

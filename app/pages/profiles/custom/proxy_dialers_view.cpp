@@ -54,10 +54,7 @@ class DialerPickerSheet : public ui::View {
     sheet_ = new views::SelectionSheet<std::string>(args(), this);
     sheet_->show();
     setFocusProxy(sheet_);
-    QPointer<DialerPickerSheet> self(this);
-    auto changed = [self](const auto&) {
-      if (self) self->sheet_->setArgs(self->args());
-    };
+    auto changed = [this](const auto&) { sheet_->setArgs(args()); };
     bindings_.watch(state::customProfileDataProvider(profileId_), changed);
     bindings_.watch(state::customProxiesProvider, changed);
     bindings_.watch(state::proxyDialersProvider(profileId_), changed);
@@ -136,10 +133,7 @@ CustomProxyDialersView::CustomProxyDialersView(views::AppServices services, Int 
   scaffold_ = new views::Scaffold(std::move(a), this);
   hostPage(scaffold_);
   setFocusProxy(scaffold_);
-  QPointer<CustomProxyDialersView> self(this);
-  auto changed = [self](const auto&) {
-    if (self) self->refresh();
-  };
+  auto changed = [this](const auto&) { refresh(); };
   bindings_.watch(state::customProxiesProvider, changed);
   bindings_.watch(state::customProfileDataProvider(profileId_), changed);
   bindings_.watch(state::proxyDialersProvider(profileId_), changed);
@@ -172,7 +166,6 @@ void CustomProxyDialersView::refresh() {
     const std::optional<CustomProfileData>& data = services_.cells.read(state::customProfileDataProvider(profileId_));
     const CustomProfileIssues& issues = services_.cells.read(state::customProfileIssuesProvider(profileId_));
     const std::vector<const CustomProxy*> listed = custom_profiles::dialedProxiesOf(*proxies.data, *data);
-    QPointer<CustomProxyDialersView> self(this);
     for (std::size_t i = 0; i < listed.size(); ++i) {
       const CustomProxy& p = *listed[i];
       const Int id = p.id;
@@ -184,9 +177,7 @@ void CustomProxyDialersView::refresh() {
         r.trailing = new views::CustomIssueButton(*found, services_.dialogs());
         r.error = true;
       }
-      r.onTap = [self, id] {
-        if (self) self->select(id);
-      };
+      r.onTap = [this, id] { select(id); };
       auto* row = new ui::DecorationListItem(std::move(r));
       ui::ItemPositionProvider::place(row, ui::itemPositionOf(i, listed.size()));
       rows.push_back(row);

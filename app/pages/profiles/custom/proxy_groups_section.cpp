@@ -124,64 +124,58 @@ CustomProxyGroupsSection::CustomProxyGroupsSection(views::AppServices services, 
     : View(parent), services_(services), profileId_(profileId), bindings_(services.cells) {
   headerSlot_ = new ui::SingleChildView();
   emptySlot_ = new ui::SingleChildView();
-  QPointer<CustomProxyGroupsSection> self(this);
   ui::OrmellReorderableListView::Options o;
   o.header = new ui::GroupColumn({new SectionsTopGap(), top, headerSlot_, emptySlot_});
   o.itemExtent = groupRowExtent();
-  o.itemBuilder = [self](std::size_t i) -> QWidget* {
-    if (!self || i >= self->rows_.size()) return new ui::View();
-    const ProxyGroup& g = self->rows_[i];
-    const bool selecting = self->selecting();
-    const bool selected = self->selected_.count(g.id) != 0;
+  o.itemBuilder = [this](std::size_t i) -> QWidget* {
+    if (i >= rows_.size()) return new ui::View();
+    const ProxyGroup& g = rows_[i];
+    const bool selecting = this->selecting();
+    const bool selected = selected_.count(g.id) != 0;
     const Int id = g.id;
     const IssueList issues = [&] {
-      const auto found = self->issues_.find(id);
-      return found == self->issues_.end() ? IssueList{} : found->second;
+      const auto found = issues_.find(id);
+      return found == issues_.end() ? IssueList{} : found->second;
     }();
     ui::DecorationListItem::Args r;
     r.leading = groupIcon(g);
     r.title = new ui::TooltipText(new ui::StyledText(QString::fromStdString(g.name), std::nullopt, 1));
     r.subtitle = new ui::StyledText(QString::fromStdString(std::string(enumName(g.type))), std::nullopt, 1);
     auto* check = new ui::Checkbox(selected);
-    check->setOnChanged([self, id](bool) {
-      if (self) self->toggleSelected(id);
-    });
+    check->setOnChanged([this, id](bool) { toggleSelected(id); });
     std::vector<QWidget*> trailing;
-    if (!issues.empty()) trailing.push_back(new views::CustomIssueButton(issues, self->services_.dialogs()));
+    if (!issues.empty()) trailing.push_back(new views::CustomIssueButton(issues, services_.dialogs()));
     trailing.push_back(check);
     r.trailing = new TrailingPair(std::move(trailing));
     r.selected = selected;
     r.error = !issues.empty();
     const ProxyGroup copy = g;
-    r.onTap = [self, id, copy, selecting] {
-      if (!self) return;
-      if (selecting) self->toggleSelected(id);
-      else self->addOrUpdate(copy);
+    r.onTap = [this, id, copy, selecting] {
+      if (selecting) toggleSelected(id);
+      else addOrUpdate(copy);
     };
     auto* row = new ui::DecorationListItem(std::move(r));
     QWidget* inner = row;
-    auto* menu = new ui::ContextMenuRegion(selecting ? std::vector<ui::PopupMenuItem>{} : self->menuItems(g), inner);
+    auto* menu = new ui::ContextMenuRegion(selecting ? std::vector<ui::PopupMenuItem>{} : menuItems(g), inner);
     auto* sortable = new ui::SortableItem(i, menu);
-    ui::ItemPositionProvider::place(menu, ui::itemPositionOf(i, self->rows_.size()));
+    ui::ItemPositionProvider::place(menu, ui::itemPositionOf(i, rows_.size()));
     return sortable;
   };
-  o.onReorder = [self](std::size_t from, std::size_t to) {
-    if (self) detach(self->services_.cells.notifier(state::proxyGroupsProvider(self->profileId_)).order(from, to));
+  o.onReorder = [this](std::size_t from, std::size_t to) {
+    detach(services_.cells.notifier(state::proxyGroupsProvider(profileId_)).order(from, to));
   };
   o.padding = ui::EdgeInsets{16, 0, 16, 24};
   list_ = new ui::OrmellReorderableListView(std::move(o), this);
   list_->show();
   ui::SortModeScope::place(this, false);
 
-  auto changed = [self](const auto&) {
-    if (self) self->refresh();
-  };
+  auto changed = [this](const auto&) { refresh(); };
   bindings_.watch(state::proxyGroupsProvider(profileId_), changed);
   bindings_.watch(state::customProfileIssuesProvider(profileId_), changed);
   // Back in sort or selection mode only leaves the mode.
-  new ui::PopGuard(this, [self](QWidget*) -> Task<bool> {
-    if (self && (self->sorting_ || self->selecting())) {
-      self->clearModes();
+  new ui::PopGuard(this, [this](QWidget*) -> Task<bool> {
+    if (sorting_ || selecting()) {
+      clearModes();
       return Task<bool>::fromValue(false);
     }
     return Task<bool>::fromValue(true);
@@ -235,30 +229,22 @@ void CustomProxyGroupsSection::refresh() {
 
 std::vector<ui::IconButtonData> CustomProxyGroupsSection::headerActions() const {
   const AppLocalizations& t = groupTexts();
-  QPointer<CustomProxyGroupsSection> self(const_cast<CustomProxyGroupsSection*>(this));
+  // The header's buttons live in this section.
+  auto* section = const_cast<CustomProxyGroupsSection*>(this);
   std::vector<ui::IconButtonData> out;
   const std::set<Int> visible = visibleSelection();
   if (visible.empty()) {
     if (sorting_ || groups().size() > 1) {
-      ui::IconButtonData sort = views::sortModeAction(self, [self] {
-        if (self) self->toggleSorting();
-      }, sorting_);
+      ui::IconButtonData sort = views::sortModeAction(
+          section, [section] { section->toggleSorting(); }, sorting_);
       out.push_back(sort);
     }
-    out.push_back({views::AppGlyphs::plusCircle(), [self] {
-                     if (self) self->addOrUpdate(std::nullopt);
-                   },
-                   t.add()});
+    out.push_back({views::AppGlyphs::plusCircle(), [section] { section->addOrUpdate(std::nullopt); }, t.add()});
   } else {
     const QString message = t.deleteMultipTip(t.proxyGroup());
-    out.push_back({views::AppGlyphs::trash(), [self, visible, message] {
-                     if (self) self->remove(visible, message);
-                   },
-                   t.delete_()});
-    out.push_back({ui::Glyphs::selectAll(), [self] {
-                     if (self) self->selectAll();
-                   },
-                   t.selectAll()});
+    out.push_back(
+        {views::AppGlyphs::trash(), [section, visible, message] { section->remove(visible, message); }, t.delete_()});
+    out.push_back({ui::Glyphs::selectAll(), [section] { section->selectAll(); }, t.selectAll()});
   }
   return out;
 }
@@ -269,21 +255,15 @@ void CustomProxyGroupsSection::rebuildHeader() {
 
 std::vector<ui::PopupMenuItem> CustomProxyGroupsSection::menuItems(const ProxyGroup& group) {
   const AppLocalizations& t = groupTexts();
-  QPointer<CustomProxyGroupsSection> self(this);
   const Int id = group.id;
   const QString message = t.confirmDeleteProxyGroup();
   return {ui::PopupMenuItem{.label = t.copy(),
                             .glyph = ui::Glyphs::copy(),
-                            .action =
-                                [self, id] {
-                                  if (self) self->duplicate({id});
-                                }},
+                            // A menu's items may be chosen after its row went.
+                            .action = tasks_.guard([this, id] { duplicate({id}); })},
           ui::PopupMenuItem{.label = t.delete_(),
                             .glyph = views::AppGlyphs::trash(),
-                            .action =
-                                [self, id, message] {
-                                  if (self) self->remove({id}, message);
-                                },
+                            .action = tasks_.guard([this, id, message] { remove({id}, message); }),
                             .destructive = true}};
 }
 

@@ -46,22 +46,21 @@ CustomRulesView::CustomRulesView(views::AppServices services, Int profileId, QWi
   const AppLocalizations& t = rulesTexts(this);
   state::Container* cells = &services_.cells;
   const Int id = profileId_;
-  QPointer<CustomRulesView> self(this);
   views::ListEditorPageArgs<RuleRow, Int> a;
   a.title = t.rule();
   a.itemLabel = t.rule();
   a.emptyText = t.ruleEmpty();
   a.emptyIllustration = views::NullStatusIllustration::rules;
   a.dialogs = services_.dialogs();
-  a.itemsOf = [self, cells, id]() -> std::optional<std::vector<RuleRow>> {
+  a.itemsOf = [this, cells, id]() -> std::optional<std::vector<RuleRow>> {
     const auto& v = cells->read(state::profileRulesProvider(id));
-    if (!v.data || !self) return std::nullopt;
+    if (!v.data) return std::nullopt;
     std::vector<RuleRow> rows;
     rows.reserve(v.data->size());
-    for (const Rule& r : *v.data) rows.push_back({r, self->issueOf(r)});
+    for (const Rule& r : *v.data) rows.push_back({r, issueOf(r)});
     return rows;
   };
-  a.itemBuilder = [self](const RuleRow& item, const views::ListEditorRow& row) -> QWidget* {
+  a.itemBuilder = [this](const RuleRow& item, const views::ListEditorRow& row) -> QWidget* {
     const Rule& rule = item.rule;
     const std::optional<std::string> issue = item.issue;
     views::RuleItemArgs r;
@@ -69,27 +68,20 @@ CustomRulesView::CustomRulesView(views::AppServices services, Int profileId, QWi
     r.selected = row.selected;
     r.selecting = row.selecting;
     r.onToggle = row.toggle;
-    r.onEdit = [self](const Rule& edited) {
-      if (self) self->addOrUpdate(edited);
-    };
+    r.onEdit = [this](const Rule& edited) { addOrUpdate(edited); };
     r.checker = [issue](const Rule&) { return issue; };
     return new views::RuleItem(std::move(r));
   };
   a.onReorder = [cells, id](std::size_t from, std::size_t to) {
     detach(cells->notifier(state::profileRulesProvider(id)).order(from, to));
   };
-  a.onAdd = [self] {
-    if (self) self->addOrUpdate(std::nullopt);
-  };
-  a.onQuickEdit = [self] {
-    if (self) self->quickEdit();
-  };
+  a.onAdd = [this] { addOrUpdate(std::nullopt); };
+  a.onQuickEdit = [this] { quickEdit(); };
   ui::PopupMenuItem quick;
   quick.label = t.quickActions();
   quick.glyph = views::ruleQuickActionsGlyph();
-  quick.action = [self] {
-    if (self) self->quickActions();
-  };
+  // A menu's items may be chosen after the page went.
+  quick.action = tasks_.guard([this] { quickActions(); });
   a.extraAddEntries = {quick};
   a.itemExtent = views::ruleItemHeight(nullptr);
   a.idOf = [](const RuleRow& r) { return r.rule.id; };
@@ -101,38 +93,34 @@ CustomRulesView::CustomRulesView(views::AppServices services, Int profileId, QWi
     for (const std::string& s : r.rule.searchFields()) out.push_back(s);
     return out;
   };
-  a.menuEntriesOf = [self](const RuleRow& row) {
+  a.menuEntriesOf = [this](const RuleRow& row) {
     const Rule& rule = row.rule;
-    const AppLocalizations& tt = rulesTexts(self);
+    const AppLocalizations& tt = rulesTexts(this);
     ui::PopupMenuItem copy;
     copy.label = tt.copy();
     copy.glyph = ui::Glyphs::copy();
     const Int ruleId = rule.id;
-    copy.action = [self, ruleId] {
-      if (self) self->duplicate({ruleId});
-    };
+    copy.action = tasks_.guard([this, ruleId] { duplicate({ruleId}); });
     ui::PopupMenuItem del;
     del.label = tt.delete_();
     del.glyph = views::AppGlyphs::trash();
     del.destructive = true;
-    del.action = [self, rule] {
-      if (self) self->confirmDelete(rule);
-    };
+    del.action = tasks_.guard([this, rule] { confirmDelete(rule); });
     return std::vector<ui::PopupMenuItem>{copy, del};
   };
   auto* editor = new views::ListEditorPage<RuleRow, Int>(std::move(a), this);
   editor_ = editor;
   editor_->show();
   setFocusProxy(editor_);
-  auto refresh = [self](const auto&) {
-    if (self && self->editor_) self->editor_->refresh();
+  auto refresh = [this](const auto&) {
+    if (editor_) editor_->refresh();
   };
   bindings_.watch(state::profileRulesProvider(id), refresh);
   bindings_.watch(state::customProfileDataProvider(id), refresh);
   // Back with a selection only clears it.
-  new ui::PopGuard(this, [self](QWidget*) -> Task<bool> {
-    if (self && self->editor_ && self->editor_->selecting()) {
-      self->editor_->clearSelection();
+  new ui::PopGuard(this, [this](QWidget*) -> Task<bool> {
+    if (editor_ && editor_->selecting()) {
+      editor_->clearSelection();
       return Task<bool>::fromValue(false);
     }
     return Task<bool>::fromValue(true);
@@ -196,16 +184,16 @@ Task<void> CustomRulesView::runQuickEdit() {
   const auto& v = services_.cells.read(state::profileRulesProvider(profileId_));
   if (!v.data) co_return;
   const AppLocalizations& t = rulesTexts(this);
-  QPointer<CustomRulesView> self(this);
   views::QuickEditOptions o;
   o.invalidMessage = t.ruleListInvalid();
   o.schema = EditorSchema::rules;
   o.dialogs = services_.dialogs();
   auto shown = views::showQuickEdit(
       this,
-      [self](const QString& text) -> Task<void> {
-        if (!self) return Task<void>::done();
-        return self->applyQuickEdit(text);
+      // The sheet may outlive the page: past it, the text is applied to nothing.
+      [this, life = tasks_.watch()](const QString& text) -> Task<void> {
+        if (!life) return Task<void>::done();
+        return applyQuickEdit(text);
       },
       QString::fromStdString(encodeRuleList(*v.data)), t.rule(), o);
   co_await shown;

@@ -155,32 +155,20 @@ EditProxyGroupView::EditProxyGroupView(const views::AppServices& services, Int p
   const ProxyGroup opened = group();
   isNew_ = opened.id == -1;
   name_ = std::make_unique<ui::TextEditingController>(qs(opened.name));
-  QPointer<EditProxyGroupView> self(this);
-  watches_.push_back(services_.cells.listenSelect(
-      state::proxyGroupProvider, [](const ProxyGroup& g) { return groupFiltersOf(g); },
-      [self](const auto*, const auto&) {
-        if (self) self->scheduleFilterCheck();
-      },
-      true));
-  watches_.push_back(services_.cells.listen(state::proxyGroupProvider, [self](const auto*, const auto&) {
-    if (self) self->checkGroup();
-  }));
-  watches_.push_back(services_.cells.listen(state::customProfileDataProvider(profileId_), [self](const auto*, const auto&) {
-    if (self) self->checkGroup();
-  }));
+  bindings_.watchField(state::proxyGroupProvider, groupFiltersOf, [this](const auto&) { scheduleFilterCheck(); });
+  bindings_.onChange(state::proxyGroupProvider, [this](const auto&) { checkGroup(); });
+  bindings_.onChange(state::customProfileDataProvider(profileId_), [this](const auto&) { checkGroup(); });
   // The general rows follow the type and the icon; the name field owns the name.
-  watches_.push_back(services_.cells.listenSelect(
+  bindings_.onFieldChange(
       state::proxyGroupProvider, [](const ProxyGroup& g) { return std::make_pair(g.type, g.icon); },
-      [self](const auto*, const auto&) {
-        if (self) self->rebuildGeneral();
-      }));
+      [this](const auto&) { rebuildGeneral(); });
   rebuild();
   checkGroup();
 }
 
 EditProxyGroupView::~EditProxyGroupView() {
   if (filterTimer_) scheduler().cancelTimer(*filterTimer_);
-  watches_.clear();
+  bindings_.clear();
   tasks_.cancel();
   issueCheck_.reset();
   delete scaffold_;
@@ -220,10 +208,8 @@ void EditProxyGroupView::setIcon(std::optional<std::string> icon) {
 
 void EditProxyGroupView::checkGroup() {
   if (!issueCheck_) {
-    QPointer<EditProxyGroupView> self(this);
-    issueCheck_ = std::make_unique<state::ProxyGroupIssueCheck>([self](IssueList issues) {
-      if (self) self->handleGroupIssues(std::move(issues));
-    });
+    issueCheck_ = std::make_unique<state::ProxyGroupIssueCheck>(
+        tasks_.guard([this](IssueList issues) { handleGroupIssues(std::move(issues)); }));
   }
   const auto& d = data();
   if (!d) {
@@ -253,13 +239,10 @@ void EditProxyGroupView::scheduleFilterCheck() {
     }
     return;
   }
-  QPointer<EditProxyGroupView> self(this);
-  filterTimer_ = scheduler().startTimer(kFilterCheckDelay, [self, generation, filters] {
-    if (!self) return;
-    self->filterTimer_.reset();
-    EditProxyGroupView* view = self.data();
-    detach(view->tasks_.start([view, generation, filters] { return view->runFilterCheck(generation, filters); }));
-  });
+  filterTimer_ = scheduler().startTimer(kFilterCheckDelay, tasks_.guard([this, generation, filters] {
+    filterTimer_.reset();
+    detach(runFilterCheck(generation, filters));
+  }));
 }
 
 Task<void> EditProxyGroupView::runFilterCheck(std::uint64_t generation, std::vector<std::string> filters) {
@@ -308,7 +291,6 @@ void EditProxyGroupView::rebuildGeneral() {
   const AppLocalizations& t = views::groupTexts(this);
   const ProxyGroup g = group();
   const auto scheme = ui::colorScheme(this);
-  QPointer<EditProxyGroupView> self(this);
   auto chevron = [] { return new ui::GlyphIcon(ui::Glyphs::chevronRight()); };
 
   auto* field = new views::FormRowTextField({.controller = name_.get(),
@@ -317,14 +299,11 @@ void EditProxyGroupView::rebuildGeneral() {
                                              .inputFormatters = {nameFormatter()},
                                              .autofocus = false,
                                              .onChanged =
-                                                 [self](const QString& text) {
+                                                 [this](const QString& text) {
                                                    // Kept as typed, not trimmed.
-                                                   if (self) self->setName(text);
+                                                   setName(text);
                                                  },
-                                             .onSubmitted =
-                                                 [self] {
-                                                   if (self) self->start(&EditProxyGroupView::handleSave);
-                                                 }});
+                                             .onSubmitted = [this] { start(&EditProxyGroupView::handleSave); }});
   field->setObjectName(QStringLiteral("name"));
   nameRow_ = new FormRow({.title = t.name(), .trailing = field, .invalid = nameInvalid()});
 
@@ -334,9 +313,7 @@ void EditProxyGroupView::rebuildGeneral() {
   typeValue->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
   typeRow_ = new FormRow({.title = t.proxyType(),
                           .trailing = new EndRow({typeValue, chevron()}, typeValue),
-                          .onPressed = [self] {
-                            if (self) self->start(&EditProxyGroupView::showTypeOptions);
-                          }});
+                          .onPressed = [this] { start(&EditProxyGroupView::showTypeOptions); }});
 
   QWidget* iconValue = nullptr;
   if (g.icon && !g.icon->empty()) {
@@ -350,17 +327,15 @@ void EditProxyGroupView::rebuildGeneral() {
     text->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     iconValue = text;
   }
-  iconRow_ = new FormRow({.title = t.icon(),
-                          .trailing = new EndRow({iconValue, chevron()}, nullptr),
-                          .onPressed = [self] {
-                            if (self) self->start(&EditProxyGroupView::showIconPicker);
-                          }});
+  iconRow_ =
+      new FormRow({.title = t.icon(), .trailing = new EndRow({iconValue, chevron()}, nullptr), .onPressed = [this] {
+                     start(&EditProxyGroupView::showIconPicker);
+                   }});
   static_cast<Holder*>(generalHolder_)->setChild(ui::generateSection({nameRow_, typeRow_, iconRow_}, t.general()));
 }
 
 void EditProxyGroupView::rebuild() {
   const AppLocalizations& t = views::groupTexts(this);
-  QPointer<EditProxyGroupView> self(this);
   delete scaffold_;
   scaffold_ = nullptr;
   body_ = nullptr;
@@ -380,8 +355,8 @@ void EditProxyGroupView::rebuild() {
   if (!isNew_) {
     ui::TextStyle danger;
     if (const auto scheme = ui::colorScheme(this)) danger.color = scheme->error;
-    deleteRow_ = new FormRow({.title = t.delete_(), .titleStyle = danger, .onPressed = [self] {
-                                if (self) self->start(&EditProxyGroupView::handleDelete);
+    deleteRow_ = new FormRow({.title = t.delete_(), .titleStyle = danger, .onPressed = [this] {
+                                start(&EditProxyGroupView::handleDelete);
                               }});
     footer.push_back(ui::generateSection({deleteRow_}, t.action()));
   }
@@ -402,12 +377,8 @@ void EditProxyGroupView::rebuild() {
 
   views::ScaffoldArgs a;
   a.title = isNew_ ? t.addProxyGroup() : t.editProxyGroup();
-  a.actions = {views::customQuickEditAction(this, [self] {
-                 if (self) self->start(&EditProxyGroupView::handleQuickEdit);
-               }),
-               views::customSaveAction(this, [self] {
-                 if (self) self->start(&EditProxyGroupView::handleSave);
-               })};
+  a.actions = {views::customQuickEditAction(this, [this] { start(&EditProxyGroupView::handleQuickEdit); }),
+               views::customSaveAction(this, [this] { start(&EditProxyGroupView::handleSave); })};
   a.body = body_;
   scaffold_ = new views::Scaffold(std::move(a), this);
   hostPage(scaffold_);
@@ -463,9 +434,9 @@ void EditProxyGroupView::applyDefinitionText(const QString& text) {
 Task<void> EditProxyGroupView::handleQuickEdit() {
   const AppLocalizations& t = views::groupTexts(this);
   const ProxyGroup g = group();
-  QPointer<EditProxyGroupView> self(this);
-  views::QuickEditApply apply = [self](const QString& text) -> Task<void> {
-    if (self) self->applyDefinitionText(text);
+  // The sheet may outlive the page: past it, the text is applied to nothing.
+  views::QuickEditApply apply = [this, life = tasks_.watch()](const QString& text) -> Task<void> {
+    if (life) applyDefinitionText(text);
     return Task<void>::done();
   };
   views::QuickEditOptions options;
@@ -484,11 +455,10 @@ Task<void> EditProxyGroupView::handleSave() {
   saving_ = true;
   submitted_ = true;
   refreshIssues();
+  // Bound to the page's scope: the frame goes (and this runs) while the page lives.
   struct Clear {
-    QPointer<EditProxyGroupView> view;
-    ~Clear() {
-      if (view) view->saving_ = false;
-    }
+    EditProxyGroupView* view;
+    ~Clear() { view->saving_ = false; }
   } clear{this};
   auto saving = handleSaveProxyGroup();
   const bool stored = co_await saving;
@@ -562,10 +532,10 @@ void EditProxyGroupView::showEvent(QShowEvent* event) {
   if (saveBound_) return;
   // The sheet's "save the changes?" saves the same way.
   saveBound_ = true;
-  QPointer<EditProxyGroupView> self(this);
-  views::NestedFormSheet::bindSave(this, [self]() -> Task<void> {
-    if (!self) return Task<void>::done();
-    return self->handleSave();
+  // The sheet may outlive the page: past it, the hook saves nothing.
+  views::NestedFormSheet::bindSave(this, [this, life = tasks_.watch()]() -> Task<void> {
+    if (!life) return Task<void>::done();
+    return handleSave();
   });
 }
 
@@ -590,28 +560,24 @@ ProxyGroupEditorHost::ProxyGroupEditorHost(views::AppServices services, Int prof
     : SingleChildView(parent), services_(services), profileId_(profileId) {
   views::ProfileIdProvider::place(this, profileId);
   loading_ = std::make_shared<views::PendingLoad>();
-  QPointer<ProxyGroupEditorHost> self(this);
   // The profile's data must be loaded for the checks and the save.
-  groupsWatch_ = services_.cells.listen(
-      state::customProfileDataProvider(profileId),
-      [self, groupId](const auto*, const auto& value) {
-        if (!self || self->page_ || self->missing_ || !value) return;
-        if (!groupId) {
-          self->open(newProxyGroup(self->profileId_));
-          return;
-        }
-        for (const ProxyGroup& g : value->proxyGroups)
-          if (g.id == *groupId) {
-            self->open(g);
-            return;
-          }
-        self->missing_ = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::data),
-                                            views::groupTexts(self).noData());
-        self->setChild(self->missing_);
-        self->loading_.reset();
-        views::refuseLoadedRoute("no such proxy group: " + std::to_string(*groupId));
-      },
-      true);
+  bindings_.watch(state::customProfileDataProvider(profileId), [this, groupId](const auto& value) {
+    if (page_ || missing_ || !value) return;
+    if (!groupId) {
+      open(newProxyGroup(profileId_));
+      return;
+    }
+    for (const ProxyGroup& g : value->proxyGroups)
+      if (g.id == *groupId) {
+        open(g);
+        return;
+      }
+    missing_ = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::data),
+                                  views::groupTexts(this).noData());
+    setChild(missing_);
+    loading_.reset();
+    views::refuseLoadedRoute("no such proxy group: " + std::to_string(*groupId));
+  });
 }
 
 void ProxyGroupEditorHost::open(const ProxyGroup& group) {
@@ -623,7 +589,7 @@ void ProxyGroupEditorHost::open(const ProxyGroup& group) {
 }
 
 ProxyGroupEditorHost::~ProxyGroupEditorHost() {
-  groupsWatch_.reset();
+  bindings_.clear();
   // The page holds cells of the scope: it goes first.
   delete page_;
   scope_.reset();

@@ -6,6 +6,15 @@
 // save. Nothing reaches the profile before a save.
 #pragma once
 
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "app/common/task.h"
 #include "app/models/custom_profile.h"
 #include "app/models/dirar_config.h"
@@ -13,17 +22,8 @@
 #include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/page_host.h"
-
-#include <QPointer>
-#include <QString>
-
-#include <cstdint>
-#include <map>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace quorvex {
 class AppLocalizations;
@@ -144,7 +144,7 @@ class EditProxyGroupView : public views::PageHost {
   views::FormRow* deleteRow_ = nullptr;
   views::GroupOptionsSection* options_ = nullptr;
   std::unique_ptr<views::MembersSection> members_;
-  std::vector<state::Subscription> watches_;
+  views::CellBindings bindings_{services_.cells};
   TaskScope tasks_;
 };
 
@@ -171,7 +171,7 @@ class ProxyGroupEditorHost : public ui::SingleChildView {
   std::unique_ptr<state::Container> scope_;
   EditProxyGroupView* page_ = nullptr;
   QWidget* missing_ = nullptr;
-  state::Subscription groupsWatch_;
+  views::CellBindings bindings_{services_.cells};
   std::shared_ptr<void> loading_;
 };
 

@@ -35,30 +35,26 @@ GroupMembersPage::GroupMembersPage(views::AppServices services, Int profileId, I
   scaffold_ = new views::Scaffold(std::move(args), this);
   hostPage(scaffold_);
   loading_ = std::make_unique<views::PendingLoad>();
-  QPointer<GroupMembersPage> self(this);
-  groupsWatch_ = services_.cells.listen(
-      state::proxyGroupsProvider(profileId),
-      [self](const auto*, const auto& value) {
-        if (!self || self->scope_ || self->missing_ || !value.data) return;
-        const std::vector<ProxyGroup> groups = *value.data;
-        for (const ProxyGroup& g : groups) {
-          if (g.id == self->groupId_) {
-            self->open(g);
-            return;
-          }
-        }
-        self->missing_ = true;
-        views::ScaffoldArgs a = self->scaffold_->args();
-        a.body = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::data),
-                                    views::groupTexts(self).noData());
-        self->scaffold_->setArgs(std::move(a));
-        self->loading_.reset();
-      },
-      true);
+  bindings_.watch(state::proxyGroupsProvider(profileId), [this](const auto& value) {
+    if (scope_ || missing_ || !value.data) return;
+    const std::vector<ProxyGroup> groups = *value.data;
+    for (const ProxyGroup& g : groups) {
+      if (g.id == groupId_) {
+        open(g);
+        return;
+      }
+    }
+    missing_ = true;
+    views::ScaffoldArgs a = scaffold_->args();
+    a.body = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::data),
+                                views::groupTexts(this).noData());
+    scaffold_->setArgs(std::move(a));
+    loading_.reset();
+  });
 }
 
 GroupMembersPage::~GroupMembersPage() {
-  groupsWatch_.reset();
+  bindings_.clear();
   // The rows hold cells of the scope: they go first.
   delete scaffold_;
   members_.reset();

@@ -3,19 +3,19 @@
 // saved): the developer page `tools/debug/group-members?profile=ID&group=GID`.
 #pragma once
 
-#include "app/models/dirar_config.h"
-#include "app/providers/state/cell.h"
-#include "app/ui_toolkit/view.h"
-#include "app/views/app_services.h"
-#include "app/views/page_host.h"
-#include "app/views/route_table.h"
-
 #include <QPointer>
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/models/dirar_config.h"
+#include "app/providers/state/cell.h"
+#include "app/ui_toolkit/view.h"
+#include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
+#include "app/views/page_host.h"
+#include "app/views/route_table.h"
 
 namespace quorvex::ui {
 class OrmellReorderableListView;
@@ -55,7 +55,7 @@ class GroupMembersPage : public views::PageHost {
   views::GroupOptionsSection* options_ = nullptr;
   ui::OrmellReorderableListView* list_ = nullptr;
   bool missing_ = false;
-  state::Subscription groupsWatch_;
+  views::CellBindings bindings_{services_.cells};
   std::unique_ptr<views::PendingLoad> loading_;
 };
 

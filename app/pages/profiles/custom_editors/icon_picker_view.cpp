@@ -499,23 +499,17 @@ void IconGridScrollView::resizeEvent(QResizeEvent* event) {
 IconPickerView::IconPickerView(views::AppServices services, std::optional<std::string> value, std::string groupName,
                                QWidget* parent)
     : PageHost(parent), services_(services), value_(value.value_or("")), name_(std::move(groupName)) {
-  QPointer<IconPickerView> self(this);
-  setsWatch_ = services_.cells.listen(state::iconSetsProvider, [self](const auto*, const auto&) {
-    if (self) self->refreshMatches();
-  });
+  bindings_.onChange(state::iconSetsProvider, [this](const auto&) { refreshMatches(); });
   db::Database* database = services_.cells.read(state::databaseProvider);
   if (database) {
-    detach(tasks_.start([self, database]() {
-      return [](QPointer<IconPickerView> view, db::Database* d) -> Task<void> {
-        auto reading = d->iconRecordsDao().query();
-        const std::vector<db::IconRecord> records = co_await reading;
-        if (!view) co_return;
-        std::vector<std::string> urls;
-        for (const db::IconRecord& r : records) urls.push_back(r.url);
-        view->records_ = std::move(urls);
-        view->refreshSources();
-      }(self, database);
-    }));
+    detach([](IconPickerView* view, db::Database* d) -> Task<void> {
+      auto reading = d->iconRecordsDao().query();
+      const std::vector<db::IconRecord> records = co_await reading;
+      std::vector<std::string> urls;
+      for (const db::IconRecord& r : records) urls.push_back(r.url);
+      view->records_ = std::move(urls);
+      view->refreshSources();
+    }(this, database));
   } else {
     records_.emplace();
   }
@@ -523,7 +517,7 @@ IconPickerView::IconPickerView(views::AppServices services, std::optional<std::s
 }
 
 IconPickerView::~IconPickerView() {
-  setsWatch_.reset();
+  bindings_.clear();
   tasks_.cancel();
   delete scaffold_;
 }
@@ -550,8 +544,7 @@ void IconPickerView::refreshMatches() {
   TextList names;
   names.reserve(icons.size());
   for (const IconSetIcon& i : icons) names.push_back(i.name);
-  QPointer<IconPickerView> self(this);
-  detach([](QPointer<IconPickerView> view, std::pair<std::vector<IconSet>, std::string> asked, IconList all,
+  detach([](IconPickerView* view, std::pair<std::vector<IconSet>, std::string> asked, IconList all,
             TextList names) -> Task<void> {
     std::vector<ScoredIcon> scored;
     try {
@@ -562,10 +555,10 @@ void IconPickerView::refreshMatches() {
     } catch (...) {
       commonPrint().log("icon match error " + compactError(std::current_exception()), LogLevel::warning);
     }
-    if (!view || !view->matchInputs_ || !(*view->matchInputs_ == asked)) co_return;
+    if (!view->matchInputs_ || !(*view->matchInputs_ == asked)) co_return;
     view->setMatches_ = std::move(scored);
     view->refreshSources();
-  }(self, std::move(inputs), icons, std::move(names)));
+  }(this, std::move(inputs), icons, std::move(names)));
   refreshSources();
 }
 
@@ -654,24 +647,20 @@ Task<void> IconPickerView::handleLink() {
 void IconPickerView::rebuild() {
   const AppLocalizations& t = views::groupTexts(this);
   const std::string localImage = t.localImage().toStdString();
-  QPointer<IconPickerView> self(this);
   IconGridScrollView::GridArgs grid;
   grid.value = value_;
   grid.localImage = localImage;
-  grid.onSelect = [self](const IconSetIcon& icon) {
-    if (self) self->select(icon);
-  };
-  grid.onDelete = [self](const IconSetIcon& icon) {
-    if (self) detach(self->services_.run([self, icon] { return self->handleDeleteRecord(icon); }));
+  grid.onSelect = [this](const IconSetIcon& icon) { select(icon); };
+  grid.onDelete = [this](const IconSetIcon& icon) {
+    detach(services_.run([this, icon] { return handleDeleteRecord(icon); }));
   };
   using Part = IconGridScrollView::Part;
   using GridPart = IconGridScrollView::GridPart;
   // Below the bar.
   std::vector<Part> parts{new Gap(std::max(0.0, ui::contentTopPadding(this)))};
   if (!value_.empty())
-    parts.push_back(new CurrentIconCard(value_, groups::describeIcon(value_, sets(), localImage), [self] {
-      if (self) self->remove();
-    }));
+    parts.push_back(
+        new CurrentIconCard(value_, groups::describeIcon(value_, sets(), localImage), [this] { remove(); }));
   QWidget* empty = nullptr;
   const bool searching = query_.isNotEmpty();
   if (searching) {
@@ -690,9 +679,7 @@ void IconPickerView::rebuild() {
       for (const auto& s : sources_) {
         if (s.key == *key) shown = &s;
         const std::string k = s.key;
-        cards.push_back(new views::SettingTextCard(text(s.label), s.key == *key, [self, k] {
-          if (self) self->chooseSource(k);
-        }));
+        cards.push_back(new views::SettingTextCard(text(s.label), s.key == *key, [this, k] { chooseSource(k); }));
       }
       parts.push_back(new Gap(8));
       parts.push_back(new SourceBar(std::move(cards)));
@@ -720,15 +707,11 @@ void IconPickerView::rebuild() {
   views::ScaffoldArgs a;
   a.title = t.icon();
   views::AppBarSearchState search;
-  search.onChanged = [self](const QString& q) {
-    if (self) self->setQuery(q);
-  };
+  search.onChanged = [this](const QString& q) { setQuery(q); };
   if (!queryText_.isEmpty()) search.query = queryText_;
   a.searchState = search;
-  a.actions = {ui::IconButtonData{linkGlyph(), [self] {
-                                    if (self) detach(self->services_.run([self] { return self->handleLink(); }));
-                                  },
-                                  t.iconUrl()}};
+  a.actions = {
+      ui::IconButtonData{linkGlyph(), [this] { detach(services_.run([this] { return handleLink(); })); }, t.iconUrl()}};
   a.body = body;
   if (scaffold_) {
     scaffold_->setArgs(std::move(a));
@@ -745,12 +728,10 @@ void IconPickerView::showEvent(QShowEvent* event) {
   if (arrival_) return;
   // Shown inside its route: no tile beyond the visible rows until the
   // route has arrived and nothing animates.
-  QPointer<IconPickerView> self(this);
-  arrival_ = new ui::ArrivalCacheExtent(this, [self](std::optional<double> extent) {
-    if (!self) return;
-    self->cacheExtent_ = extent;
-    if (self->body_) self->body_->setCacheExtent(extent.value_or(ui::ListViewport::kDefaultCacheExtent));
-  });
+  arrival_ = new ui::ArrivalCacheExtent(this, tasks_.guard([this](std::optional<double> extent) {
+    cacheExtent_ = extent;
+    if (body_) body_->setCacheExtent(extent.value_or(ui::ListViewport::kDefaultCacheExtent));
+  }));
 }
 
 Task<std::optional<std::string>> pickGroupIcon(QWidget* context, const views::AppServices& services,

@@ -4,6 +4,14 @@
 // button. It answers the chosen URL, "" for Remove, or nothing.
 #pragma once
 
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
 #include "app/common/task.h"
 #include "app/common/text_helpers.h"
 #include "app/features/custom_groups/icon_sources.h"
@@ -12,16 +20,8 @@
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/page_host.h"
-
-#include <QPointer>
-
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <variant>
-#include <vector>
 
 class QWidget;
 
@@ -146,7 +146,7 @@ class IconPickerView : public views::PageHost {
   ui::ArrivalCacheExtent* arrival_ = nullptr;
   // Zero while the page arrives; none (the default) after.
   std::optional<double> cacheExtent_ = 0.0;
-  state::Subscription setsWatch_;
+  views::CellBindings bindings_{services_.cells};
   TaskScope tasks_;
 };
 

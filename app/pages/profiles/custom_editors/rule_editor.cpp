@@ -114,34 +114,27 @@ std::vector<RuleAction> editableRuleActions() {
 RuleEditorPage::RuleEditorPage(views::AppServices services, Int profileId, QWidget* parent)
     : PageHost(parent), services_(services), profileId_(profileId) {
   content_ = std::make_unique<ui::TextEditingController>(qs(rule().content.value_or("")));
-  QPointer<RuleEditorPage> self(this);
   // The page follows every field but the content, which its field owns.
-  watches_.push_back(services_.cells.listenSelect(
+  bindings_.onFieldChange(
       state::ruleProvider,
       [](const Rule& r) {
         Rule shape = r;
         shape.content.reset();
         return shape;
       },
-      [self](const auto*, const auto&) {
-        if (self) self->rebuild();
-      }));
-  watches_.push_back(services_.cells.listenSelect(
+      [this](const Rule&) { rebuild(); });
+  bindings_.onFieldChange(
       state::ruleProvider, [](const Rule& r) { return r.payloadError(); },
-      [self](const auto*, const auto&) {
-        if (self) self->refreshContentIssue();
-      }));
+      [this](const auto&) { refreshContentIssue(); });
   // The rules stay loaded while the page is open, so a save finds them.
-  watches_.push_back(services_.cells.listen(state::profileRulesProvider(profileId_), [](const auto*, const auto&) {}));
+  bindings_.keep(state::profileRulesProvider(profileId_));
   // Marks follow the profile's data (valid while it loads).
-  watches_.push_back(services_.cells.listen(state::customProfileDataProvider(profileId_), [self](const auto*, const auto&) {
-    if (self) self->rebuild();
-  }));
+  bindings_.onChange(state::customProfileDataProvider(profileId_), [this](const auto&) { rebuild(); });
   rebuild();
 }
 
 RuleEditorPage::~RuleEditorPage() {
-  watches_.clear();
+  bindings_.clear();
   tasks_.cancel();
   delete page_;
 }
@@ -176,7 +169,6 @@ void RuleEditorPage::rebuild() {
   const AppLocalizations& t = editorTexts(this);
   const Rule r = rule();
   const auto scheme = ui::colorScheme(this);
-  QPointer<RuleEditorPage> self(this);
   delete page_;
   contentRow_ = targetRow_ = ruleSetRow_ = nullptr;
   contentTrailing_ = nullptr;
@@ -188,10 +180,8 @@ void RuleEditorPage::rebuild() {
     v->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return v;
   };
-  auto run = [self](Task<void> (RuleEditorPage::*step)()) {
-    return [self, step] {
-      if (self) detach(self->services_.run([&] { return (self->*step)(); }));
-    };
+  auto run = [this](Task<void> (RuleEditorPage::*step)()) {
+    return [this, step] { detach(services_.run([&] { return (this->*step)(); })); };
   };
 
   std::vector<QWidget*> basic;
@@ -216,17 +206,16 @@ void RuleEditorPage::rebuild() {
                                .onPressed = run(&RuleEditorPage::pickRuleSet)});
     basic.push_back(ruleSetRow_);
   } else if (r.ruleAction != RuleAction::MATCH) {
-    auto* field = new views::FormRowTextField(
-        {.controller = content_.get(),
-         .hintText = t.inputRuleContent(),
-         .inputFormatters = {std::make_shared<ui::LengthLimitingTextInputFormatter>(1024)},
-         .autocorrect = false,
-         .onChanged = [self](const QString& text) {
-           if (!self) return;
-           // Stored as typed, not trimmed.
-           const std::string v = text.toStdString();
-           self->update([&](Rule& rr) { rr.content = v; });
-         }});
+    auto* field =
+        new views::FormRowTextField({.controller = content_.get(),
+                                     .hintText = t.inputRuleContent(),
+                                     .inputFormatters = {std::make_shared<ui::LengthLimitingTextInputFormatter>(1024)},
+                                     .autocorrect = false,
+                                     .onChanged = [this](const QString& text) {
+                                       // Stored as typed, not trimmed.
+                                       const std::string v = text.toStdString();
+                                       update([&](Rule& rr) { rr.content = v; });
+                                     }});
     contentTrailing_ = new EndRow({new QWidget(), field}, field);
     contentTrailing_->setChild(0, nullptr);
     contentRow_ = new FormRow({.title = t.content(), .trailing = contentTrailing_});
@@ -251,25 +240,18 @@ void RuleEditorPage::rebuild() {
     // While "Match source IP" is on, "Don't resolve hostname" shows on and
     // is fixed; the stored value stays.
     auto* noResolve = new ui::Switch(r.noResolve || r.src);
-    if (!r.src)
-      noResolve->setOnChanged([self](bool on) {
-        if (self) self->setNoResolve(on);
-      });
+    if (!r.src) noResolve->setOnChanged([this](bool on) { setNoResolve(on); });
     auto* src = new ui::Switch(r.src);
-    src->setOnChanged([self](bool on) {
-      if (self) self->setSrc(on);
-    });
+    src->setOnChanged([this](bool on) { setSrc(on); });
     const bool srcOn = r.src, noResolveOn = r.noResolve;
     children.push_back(ui::generateSection(
         {new FormRow({.title = t.noResolveHostname(),
                       .trailing = noResolve,
                       .onPressed =
-                          [self, srcOn, noResolveOn] {
-                            if (self && !srcOn) self->setNoResolve(!noResolveOn);
+                          [this, srcOn, noResolveOn] {
+                            if (!srcOn) setNoResolve(!noResolveOn);
                           }}),
-         new FormRow({.title = t.matchSourceIp(), .trailing = src, .onPressed = [self, srcOn] {
-                        if (self) self->setSrc(!srcOn);
-                      }})},
+         new FormRow({.title = t.matchSourceIp(), .trailing = src, .onPressed = [this, srcOn] { setSrc(!srcOn); }})},
         t.additionalParameters()));
   }
   if (r.id != -1) {
@@ -281,9 +263,7 @@ void RuleEditorPage::rebuild() {
   }
   views::FormPageArgs pa;
   pa.title = r.id == -1 ? t.addRule() : t.editRule();
-  pa.saveAction = [self] {
-    if (self) self->save();
-  };
+  pa.saveAction = [this] { save(); };
   pa.children = std::move(children);
   page_ = new views::FormPage(std::move(pa), this);
   hostPage(page_);
@@ -408,11 +388,8 @@ void RuleEditorPage::showEvent(QShowEvent* event) {
   if (saveBound_) return;
   // The sheet's "save the changes?" saves the same way.
   saveBound_ = true;
-  QPointer<RuleEditorPage> self(this);
-  views::NestedFormSheet::bindSave(this, [self]() -> Task<void> {
-    if (!self) return Task<void>::done();
-    return self->runSave();
-  });
+  // The sheet may outlive the page: the hook ends with it.
+  views::NestedFormSheet::bindSave(this, tasks_.guard([this]() -> Task<void> { return runSave(); }));
 }
 
 RuleEditorHost::RuleEditorHost(views::AppServices services, Int profileId, std::optional<Int> ruleId, QWidget* parent)
@@ -423,24 +400,20 @@ RuleEditorHost::RuleEditorHost(views::AppServices services, Int profileId, std::
     return;
   }
   loading_ = std::make_shared<views::PendingLoad>();
-  QPointer<RuleEditorHost> self(this);
   const Int id = *ruleId;
-  rulesWatch_ = services_.cells.listen(
-      state::profileRulesProvider(profileId),
-      [self, id](const auto*, const auto& value) {
-        if (!self || self->page_ || self->missing_ || !value.data) return;
-        for (const Rule& r : *value.data)
-          if (r.id == id) {
-            self->open(r);
-            return;
-          }
-        self->missing_ = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::rules),
-                                            editorTexts(self).noData());
-        self->setChild(self->missing_);
-        self->loading_.reset();
-        views::refuseLoadedRoute("no such rule: " + std::to_string(id));
-      },
-      true);
+  bindings_.watch(state::profileRulesProvider(profileId), [this, id](const auto& value) {
+    if (page_ || missing_ || !value.data) return;
+    for (const Rule& r : *value.data)
+      if (r.id == id) {
+        open(r);
+        return;
+      }
+    missing_ =
+        new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::rules), editorTexts(this).noData());
+    setChild(missing_);
+    loading_.reset();
+    views::refuseLoadedRoute("no such rule: " + std::to_string(id));
+  });
 }
 
 void RuleEditorHost::open(const Rule& rule) {
@@ -452,7 +425,7 @@ void RuleEditorHost::open(const Rule& rule) {
 }
 
 RuleEditorHost::~RuleEditorHost() {
-  rulesWatch_.reset();
+  bindings_.clear();
   // The page holds cells of the scope: it goes first.
   delete page_;
   scope_.reset();

@@ -4,21 +4,21 @@
 // control replaces the rule under edit; only Save stores it.
 #pragma once
 
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "app/common/task.h"
 #include "app/models/rules.h"
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/page_host.h"
-
-#include <QPointer>
-#include <QString>
-
-#include <functional>
-#include <memory>
-#include <optional>
-#include <vector>
 
 namespace quorvex::ui {
 class TextEditingController;
@@ -80,7 +80,7 @@ class RuleEditorPage : public views::PageHost {
   views::FormRow* ruleSetRow_ = nullptr;
   views::EndRow* contentTrailing_ = nullptr;
   bool saveBound_ = false;
-  std::vector<state::Subscription> watches_;
+  views::CellBindings bindings_{services_.cells};
   TaskScope tasks_;
 };
 
@@ -102,7 +102,7 @@ class RuleEditorHost : public ui::SingleChildView {
   std::unique_ptr<state::Container> scope_;
   RuleEditorPage* page_ = nullptr;
   QWidget* missing_ = nullptr;
-  state::Subscription rulesWatch_;
+  views::CellBindings bindings_{services_.cells};
   std::shared_ptr<void> loading_;
 };
 

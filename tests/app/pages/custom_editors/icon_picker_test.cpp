@@ -2,9 +2,16 @@
 // secondary click or a long press deletes only where deleting is offered,
 // a press shows the ink, and while the page arrives only the visible rows
 // of tiles are built.
-#include "app/pages/profiles/custom_editors/icon_picker_view.h"
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QThreadPool>
 
 #include "app/database/database.h"
+#include "app/pages/profiles/custom_editors/icon_picker_view.h"
 #include "app/providers/state/optimistic.h"
 #include "app/providers/state/resource_lists.h"
 #include "app/ui_toolkit/frame_scheduler.h"
@@ -17,11 +24,6 @@
 #include "app/views/icon_cache.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
-
-#include <QApplication>
-#include <QTemporaryDir>
-#include <QMouseEvent>
-#include <gtest/gtest.h>
 
 namespace quorvex::pages {
 namespace icon_picker {
@@ -187,6 +189,41 @@ TEST_F(IconPicker, AnArrivingPageBuildsOnlyTheVisibleRowsAndTheRestOnceItHasSett
   ASSERT_TRUE(picker->body());
   EXPECT_EQ(picker->body()->viewport().cacheExtent(), ui::ListViewport::kDefaultCacheExtent);
   pushed.ignoreFailure();
+}
+
+// Many icons are matched off the loop. A page that stays takes the match;
+// one closed meanwhile is not reached by it when it lands.
+TEST_F(IconPicker, AMatchOffTheLoopLandsOnlyOnAPageThatStayed) {
+  IconSet big;
+  big.id = 1;
+  big.name = "Big";
+  big.icons = iconsNamed("big", static_cast<int>(groups::kIconMatchWorkerFrom) + 200);
+  const std::vector<IconSet> sets{big};
+  state::Container cells(std::vector<state::Container::Override>{
+      {&state::databaseProvider, []() -> std::any { return static_cast<db::Database*>(nullptr); }},
+      {&state::iconSetsProvider, [sets]() -> std::any {
+         return state::StoreValue<std::vector<IconSet>>{std::make_shared<const std::vector<IconSet>>(sets), false,
+                                                        nullptr};
+       }}});
+  testing_support::RecordingDialogs dialogs;
+  for (const bool stays : {true, false}) {
+    SCOPED_TRACE(stays ? "stays" : "closed");
+    QPointer<IconPickerView> picker =
+        new IconPickerView(views::AppServices{cells, &dialogs}, std::nullopt, "big1", host.get());
+    ASSERT_TRUE(picker->loading()) << "the match runs off the loop";
+    if (!stays) delete picker.data();
+    // The worker's answer comes back through the event loop.
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      clock->pumpUntilIdle(kFrame);
+    }
+    if (stays) {
+      ASSERT_TRUE(picker);
+      EXPECT_FALSE(picker->loading());
+      delete picker.data();
+    }
+  }
 }
 
 }  // namespace icon_picker

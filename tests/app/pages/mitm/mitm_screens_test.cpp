@@ -335,6 +335,25 @@ TEST(MitmHexView, BytesPerLineFollowTheWidth) {
   EXPECT_EQ(view->lineCount(), 5u);
 }
 
+// The copy is encoded off the loop: a page that stays puts the text on the
+// clipboard and says so; one closed meanwhile does neither.
+TEST(MitmHexView, CopyAsBase64LandsOnlyWhileThePageLasts) {
+  for (const bool stays : {true, false}) {
+    SCOPED_TRACE(stays ? "stays" : "closed");
+    Host h;
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    MitmBodyContent c;
+    c.bytes = QByteArray("\x00\x01hex body", 10);
+    auto* view = new MitmHexView(h.services(), QStringLiteral("Body"), c, &h.window);
+    view->copyBase64();
+    if (!stays) delete view;
+    h.settle();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              stays ? QString::fromLatin1(c.bytes.toBase64()) : QStringLiteral("before"));
+    EXPECT_EQ(h.dialogs.banners.size(), stays ? 1u : 0u);
+  }
+}
+
 // The dump's lines are built before the page stands under its theme (a
 // pushed page): every line, the first ones too, is drawn in the colour of
 // the theme it is shown under.
