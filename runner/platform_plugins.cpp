@@ -431,9 +431,7 @@ void PlatformPlugins::registerWindow() {
   simple("minimize", [w](const QVariantMap&) { w->showMinimized(); });
   simple("maximize", [w](const QVariantMap&) { w->setMaximized(true); });
   simple("unmaximize", [w](const QVariantMap&) { w->setMaximized(false); });
-  simple("startDragging", [w](const QVariantMap&) {
-    if (w->windowHandle()) w->windowHandle()->startSystemMove();
-  });
+  simple("startDragging", [w](const QVariantMap&) { w->startMove(); });
   simple("setFullScreen", [w, flag](const QVariantMap& args) {
     if (flag(args)) w->showFullScreen();
     else if (w->isFullScreen()) w->showNormal();

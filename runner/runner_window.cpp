@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QPointer>
 #include <QTimer>
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvex::runner {
@@ -31,6 +33,15 @@ Qt::Edges resizeEdgesAt(QSize window, QPoint at, int band) {
   if (at.y() < band) edges |= Qt::TopEdge;
   else if (at.y() >= window.height() - band) edges |= Qt::BottomEdge;
   return edges;
+}
+
+QRect resizedGeometry(QRect start, Qt::Edges edges, QPoint delta, QSize minimum) {
+  QRect g = start;
+  if (edges & Qt::LeftEdge) g.setLeft(std::min(start.left() + delta.x(), start.right() + 1 - minimum.width()));
+  if (edges & Qt::RightEdge) g.setRight(std::max(start.right() + delta.x(), start.left() + minimum.width() - 1));
+  if (edges & Qt::TopEdge) g.setTop(std::min(start.top() + delta.y(), start.bottom() + 1 - minimum.height()));
+  if (edges & Qt::BottomEdge) g.setBottom(std::max(start.bottom() + delta.y(), start.top() + minimum.height() - 1));
+  return g;
 }
 
 Qt::CursorShape resizeCursorFor(Qt::Edges edges) {
@@ -160,28 +171,94 @@ void RunnerWindow::showResizeCursor(Qt::Edges edges) {
   resizeCursor_ = shape;
 }
 
+void RunnerWindow::startMove() {
+  QWindow* native = windowHandle();
+  if (!native || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+  // The drag starts past a threshold: the window takes back the way the
+  // pointer went before it, or the point pressed would stay that far behind.
+  if (pressedAt_) {
+    const QPoint origin = originUnderPointer(QCursor::pos(), *pressedAt_);
+    if (origin != pos()) move(origin);
+  }
+  // An X window manager starts its move from where it last placed the
+  // window, before the step above: there the window moves itself, the press
+  // point kept under the pointer, and without a window manager too.
+  if (pressedAt_ && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    movingItself_ = true;
+    return;
+  }
+  if (native->startSystemMove()) return;
+  movingItself_ = pressedAt_.has_value();
+}
+
+bool RunnerWindow::dragTo(QPoint global) {
+  if (resizing_ != Qt::Edges()) {
+    // The app's minimum, else one the edges cannot cross.
+    const QSize minimum = minimumSize().expandedTo(QSize(2 * resizeBand + 1, 2 * resizeBand + 1));
+    const QRect g = resizedGeometry(resizeFrom_, resizing_, global - resizePressed_, minimum);
+    if (g != geometry()) setGeometry(g);
+    return true;
+  }
+  if (movingItself_ && pressedAt_) {
+    move(originUnderPointer(global, *pressedAt_));
+    return true;
+  }
+  return false;
+}
+
+void RunnerWindow::endDrag() {
+  resizing_ = Qt::Edges();
+  movingItself_ = false;
+}
+
 bool RunnerWindow::eventFilter(QObject* watched, QEvent* e) {
   if (watched != windowHandle()) return QWidget::eventFilter(watched, e);
   const bool resizable = frameless() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
   switch (e->type()) {
     case QEvent::MouseMove: {
       const auto* mouse = static_cast<QMouseEvent*>(e);
+      if (mouse->buttons() & Qt::LeftButton) {
+        if (dragTo(mouse->globalPosition().toPoint())) return true;
+        break;
+      }
+      // A release the window never heard of (taken by a popup) ends what it started.
+      if (resizing_ != Qt::Edges() || movingItself_) endDrag();
       if (mouse->buttons() != Qt::NoButton) break;
       showResizeCursor(resizable ? resizeEdgesAt(size(), mouse->position().toPoint(), resizeBand) : Qt::Edges());
       break;
     }
     case QEvent::MouseButtonPress: {
       const auto* mouse = static_cast<QMouseEvent*>(e);
-      if (!resizable || mouse->button() != Qt::LeftButton) break;
+      if (mouse->button() != Qt::LeftButton) break;
+      pressedAt_ = mouse->position().toPoint();
+      endDrag();
+      if (!resizable) break;
       const Qt::Edges edges = resizeEdgesAt(size(), mouse->position().toPoint(), resizeBand);
-      // Taken from the content below only when the window system resizes.
-      if (edges != Qt::Edges() && windowHandle()->startSystemResize(edges)) {
-        showResizeCursor({});
-        return true;
-      }
+      if (edges == Qt::Edges()) break;
+      // The edges resize as the pointer moves with the button held, and the
+      // release ends it: a click with no motion resizes nothing. The window
+      // resizes itself, so no window system's resize can outlive the button.
+      resizing_ = edges;
+      resizeFrom_ = geometry();
+      resizePressed_ = mouse->globalPosition().toPoint();
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      const auto* mouse = static_cast<QMouseEvent*>(e);
+      if (mouse->button() != Qt::LeftButton) break;
+      const bool wasResizing = resizing_ != Qt::Edges();
+      endDrag();
+      if (wasResizing) return true;
       break;
     }
-    case QEvent::Leave: showResizeCursor({}); break;
+    case QEvent::MouseButtonDblClick: {
+      // The second press of a double click on an edge is the edge's too.
+      if (resizing_ != Qt::Edges()) return true;
+      break;
+    }
+    case QEvent::Leave:
+      if (resizing_ == Qt::Edges()) showResizeCursor({});
+      break;
     default: break;
   }
   return QWidget::eventFilter(watched, e);

@@ -27,6 +27,12 @@ Qt::Edges resizeEdgesAt(QSize window, QPoint at, int band);
 Qt::CursorShape resizeCursorFor(Qt::Edges edges);
 // How far in from its edges a frameless window is resized.
 inline constexpr int resizeBand = 6;
+// The window's geometry after its `edges` were dragged by `delta` from
+// `start`: the opposite edges stay, and it keeps at least `minimum`.
+QRect resizedGeometry(QRect start, Qt::Edges edges, QPoint delta, QSize minimum);
+// Where a window goes so that the point pressed in it (`pressed`, in the
+// window) stands under the pointer at `pointer` (on the screen).
+inline QPoint originUnderPointer(QPoint pointer, QPoint pressed) { return pointer - pressed; }
 
 // Reads "AppsUseLightTheme"; nullopt when it cannot be read. true = dark.
 std::optional<bool> readDarkTitleBar();
@@ -51,9 +57,13 @@ class RunnerWindow : public QWidget {
   void applyTitleBarTheme();
 
   // Without the system's title bar and border the app draws its own header;
-  // the window system still moves and resizes the window (its edges start a
-  // system resize).
+  // the window system moves the window, and its edges resize it once the
+  // pointer moves with the button held.
   void setFrameless(bool frameless);
+  // A drag of the app's header, past its threshold: the window first takes
+  // back the way the pointer went meanwhile, so that the point pressed stays
+  // under the pointer, then moves with it (by the window system, else itself).
+  void startMove();
   // Kept on top of other windows or not.
   void setAlwaysOnTop(bool onTop);
   bool frameless() const { return windowFlags().testFlag(Qt::FramelessWindowHint); }
@@ -85,6 +95,10 @@ class RunnerWindow : public QWidget {
   void emitEvent(const char* name);
   void watchNativeWindow();
   void showResizeCursor(Qt::Edges edges);
+  // The pointer moved with the button held: a pressed edge resizes, a
+  // move without the window system follows.
+  bool dragTo(QPoint global);
+  void endDrag();
 
   QWidget* view_ = nullptr;
   QRect physicalGeometry_;
@@ -92,6 +106,15 @@ class RunnerWindow : public QWidget {
   bool quitWhenClosed_ = false;
   bool preventClose_ = false;
   std::optional<Qt::CursorShape> resizeCursor_;
+  // The last left press in the window, in the window.
+  std::optional<QPoint> pressedAt_;
+  // A press on the edges: they resize while the button stays down, from
+  // the geometry and the pointer's place at the press.
+  Qt::Edges resizing_;
+  QRect resizeFrom_;
+  QPoint resizePressed_;
+  // A move the window makes itself (no window system to make it).
+  bool movingItself_ = false;
 };
 
 }  // namespace quorvex::runner

@@ -21,6 +21,7 @@ QV_RECORD_IMPL(MissingSubRuleIssue)
 QV_RECORD_IMPL(MissingTargetIssue)
 QV_RECORD_IMPL(MissingDialerIssue)
 QV_RECORD_IMPL(DialerLoopIssue)
+QV_RECORD_IMPL(EmptyFieldIssue)
 
 CustomProfileData CustomProfileData::make(std::vector<ProxyGroup> groups, TextSet proxyProviders,
                                           TextSet ruleProviders, const std::vector<CustomProxy>& customProxies,

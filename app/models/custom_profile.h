@@ -95,6 +95,9 @@ QV_CUSTOM_ISSUE_CASE(MissingDialerIssue, missingDialer, QV_ISSUE_NAME_FIELDS)
   F(std::string, proxy, "proxy", "", record::Std) \
   F(std::string, target, "target", "", record::Std)
 QV_CUSTOM_ISSUE_CASE(DialerLoopIssue, dialerLoop, QV_ISSUE_DIALER_LOOP_FIELDS)
+// A required row left empty; `key` is the row's key ("server", "cipher").
+#define QV_ISSUE_KEY_FIELDS(F) F(std::string, key, "key", "", record::Std)
+QV_CUSTOM_ISSUE_CASE(EmptyFieldIssue, emptyField, QV_ISSUE_KEY_FIELDS)
 
 // One problem found in an item of a custom profile. JSON form: the case's
 // fields plus "case" with the case name.
@@ -102,7 +105,8 @@ struct CustomIssue {
   using Value = std::variant<EmptyNameIssue, ReservedNameIssue, DuplicateNameIssue, CoreRejectedIssue,
                              MissingProxiesIssue, MissingProvidersIssue, NoProxySourceIssue, GroupLoopIssue,
                              InvalidEmptyFallbackIssue, InvalidFilterIssue, InvalidPayloadIssue, MissingRuleSetIssue,
-                             MissingSubRuleIssue, MissingTargetIssue, MissingDialerIssue, DialerLoopIssue>;
+                             MissingSubRuleIssue, MissingTargetIssue, MissingDialerIssue, DialerLoopIssue,
+                             EmptyFieldIssue>;
   Value value;
 
   template <class Case, class = std::enable_if_t<!std::is_same_v<std::decay_t<Case>, CustomIssue>>>

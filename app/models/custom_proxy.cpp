@@ -409,6 +409,24 @@ bool CustomProxy::offered(ProxyField f, const std::string& t) const {
 ProxyFieldList CustomProxy::mainFields() const { return rulesFor(type()).main; }
 TextList CustomProxy::requiredKeys() const { return rulesFor(type()).required; }
 
+TextList CustomProxy::emptyRequiredKeys() const {
+  const TypeRules& rules = rulesFor(type());
+  TextList out;
+  auto check = [&](const std::string& key, bool empty) {
+    if (empty && contains(rules.required, key)) out.push_back(key);
+  };
+  const auto s = server();
+  check("server", !s || s->empty());
+  check("port", !port().has_value());
+  for (ProxyField f : rules.main) {
+    std::string key;
+    for (const std::string& k : pathOf(f)) key += (key.empty() ? "" : ".") + k;
+    const Json v = valueOf(f);
+    check(key, isCleared(v) || (v.is_array() && v.empty()));
+  }
+  return out;
+}
+
 ProxyFieldList CustomProxy::options() const {
   ProxyFieldList out;
   const std::string t = type();

@@ -83,6 +83,10 @@ struct CustomProxy {
   ProxyFieldList mainFields() const;
   ProxyFieldList options() const;
   TextList requiredKeys() const;
+  // The required keys that have a row of their own (server, port, the main
+  // fields) and hold no value, in the order of those rows. Keys without a
+  // row are left to the core.
+  TextList emptyRequiredKeys() const;
   TextList choicesOf(ProxyField field) const;
   ProxyFieldList accountKeys() const;
 

@@ -16,9 +16,12 @@
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/ormell_app.h"
+#include "app/ui_toolkit/popups/popup_menu.h"
+#include "app/ui_toolkit/popups/popup_route.h"
 #include "app/ui_toolkit/scaffold/frame_root.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QPointer>
 #include <QObject>
 
@@ -137,7 +140,27 @@ AppWindow* AppWindow::install(state::Container& container, QWidget* view, Deskto
 
 void AppWindow::resizeEvent(QResizeEvent* event) {
   ui::View::resizeEvent(event);
+  // A menu open over the window closes when the window changes size, as a
+  // desktop app's do: its control moves with the new layout, and the menu
+  // would stay where the control was (over another one).
+  if (event->oldSize().isValid() && event->oldSize() != event->size()) closeAnchoredMenus();
   root_->setGeometry(rect());
+}
+
+void AppWindow::closeAnchoredMenus() {
+  ui::PopupNavigator* popups = nullptr;
+  if (QWidget* top = window())
+    for (QObject* child : top->children())
+      if (auto* n = dynamic_cast<ui::PopupNavigator*>(child)) popups = n;
+  if (!popups) return;
+  while (auto* route = dynamic_cast<ui::AnchoredPopupRoute*>(popups->current())) {
+    QWidget* content = route->content();
+    bool menu = content && dynamic_cast<ui::PopupMenu*>(content);
+    if (content && !menu)
+      for (QWidget* w : content->findChildren<QWidget*>())
+        if (dynamic_cast<ui::PopupMenu*>(w)) menu = true;
+    if (!menu || !popups->pop()) break;
+  }
 }
 
 }  // namespace quorvex

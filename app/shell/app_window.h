@@ -44,6 +44,9 @@ class AppWindow : public ui::View {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The menus open over the window close (a dialog or sheet stays).
+  void closeAnchoredMenus();
+
   state::Container& container_;
   ui::OrmellApp* root_;
   ui::Navigator* navigator_ = nullptr;

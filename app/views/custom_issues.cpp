@@ -1,6 +1,7 @@
 #include "app/views/custom_issues.h"
 
 #include "app/common/dialog_service.h"
+#include "app/features/custom_proxies/proxy_field_rules.h"
 #include "app/models/rules.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
@@ -45,7 +46,9 @@ QString customIssueMessage(const CustomIssue& issue, const AppLocalizations& t) 
   return std::visit(
       [&](const auto& c) -> QString {
         using C = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<C, DialerLoopIssue>) {
+        if constexpr (std::is_same_v<C, EmptyFieldIssue>) {
+          return t.emptyTip(rowLabel(c.key, t));
+        } else if constexpr (std::is_same_v<C, DialerLoopIssue>) {
           return t.customIssueDialerLoop(qs(c.proxy), qs(c.target));
         } else if constexpr (std::is_same_v<C, MissingDialerIssue>) {
           return t.customIssueMissingDialer(qs(c.name));

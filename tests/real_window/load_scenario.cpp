@@ -296,9 +296,32 @@ void loadOfEchoingTunnels(Stage& s) {
     std::printf("  rows shown %lld ms after the sort\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sorted).count()));
     expect(rowsShown, "no rows once sorted, scrolled to the end");
     s.keep("sorted");
-    // Back to the ranking: the column's other direction, then unsorted.
+    // Back to the ranking: the column's other direction, then unsorted,
+    // which shows within the same bound (the rows take the ranking's order
+    // at once, not at the next poll).
     s.click(cell);
-    s.click(cell);
+    s.settle();
+    {
+      const QImage ascending = s.picture();
+      const Stage::CpuWaits waited = s.cpuWaits();
+      s.hands().press();
+      const auto pressed = Clock::now();
+      s.hands().release();
+      bool undone = false;
+      Clock::duration took{};
+      while (Clock::now() - pressed < 3s && !undone) {
+        undone = changedShare(s.picture(), ascending, load::place::rows, 24) > 0.02;
+        took = Clock::now() - pressed;
+      }
+      took = std::max<Clock::duration>(Clock::duration{}, took - Stage::loadDelay(waited, s.cpuWaits()));
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+      std::printf("  the undone sort showed after %lld ms\n", static_cast<long long>(ms));
+      std::fflush(stdout);
+      s.keep("unsorted");
+      expect(undone, "undoing the sort changed no row");
+      if (kTimingHolds && AppUnderTest::heaptrackOutput().empty())
+        expect(took <= kSortBound, "undoing the sort took " + std::to_string(ms) + " ms to show");
+    }
     s.settle();
     expect(s.waitUntil([&] { return showsRows(s.picture()); }, 5s),
            "no rows back in the ranked order, scrolled to the end");

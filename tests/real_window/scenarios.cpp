@@ -1162,7 +1162,7 @@ void keyboardRingsCustom(Stage& s) {
 
 const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> list = {
-      {"window_frame", "no system title bar; the header drags and maximises; maximised again after a restart",
+      {"window_frame", "no system title bar; the header drags with the point pressed under the pointer and maximises; an edge click resizes nothing; maximised again after a restart",
        windowFrame},
       {"tools_row", "one press after a move on a Tools row opens its page", toolsRowOpensItsPage},
       {"link_subscription", "Add profile, Link, a subscription served on loopback shows as a card", linkSubscription},

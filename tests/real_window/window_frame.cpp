@@ -116,15 +116,27 @@ void windowFrame(Stage& s) {
   std::this_thread::sleep_for(120ms);
   hands.press();
   std::this_thread::sleep_for(60ms);
-  // The first few pixels start the move; the window follows from there.
+  // The first few pixels start the move; the window follows from there,
+  // with the point pressed under the pointer all the way (the way the
+  // pointer went before the move started taken back).
   hands.moveTo(grip + QPoint(3, 2));
   std::this_thread::sleep_for(150ms);
+  int worstSlip = 0;
   for (int step = 1; step <= 6; ++step) {
-    hands.moveTo(grip + by * step / 6);
-    std::this_thread::sleep_for(40ms);
+    const QPoint pointer = grip + by * step / 6;
+    hands.moveTo(pointer);
+    const QPoint offset = grip - before.topLeft();
+    const auto slip = [&] {
+      const auto g = hands.geometry(window);
+      return g ? (g->topLeft() + offset - pointer).manhattanLength() : 1 << 20;
+    };
+    s.waitUntil([&] { return slip() <= 2; }, 2s);
+    worstSlip = std::max(worstSlip, slip());
   }
   std::this_thread::sleep_for(100ms);
   hands.release();
+  s.check(worstSlip <= 2, "the point pressed on the header slipped " + std::to_string(worstSlip) +
+                              " px from under the pointer during the drag");
   const auto movedTo = [&] {
     const auto g = hands.geometry(window);
     return g && (g->topLeft() - (before.topLeft() + by)).manhattanLength() <= 8 && g->size() == before.size();
@@ -160,6 +172,27 @@ void windowFrame(Stage& s) {
   s.check(resized, "dragging the right edge did not narrow the window by 60: " + std::to_string(after.width()) + "x" +
                        std::to_string(after.height()) + " became " + std::to_string(narrow.width()) + "x" +
                        std::to_string(narrow.height()));
+
+  // A click on the edge with no motion resizes nothing: the pointer moved
+  // on afterwards, with no button, leaves the window as it is.
+  {
+    const QRect still = hands.geometry(window).value_or(QRect());
+    const QPoint band = still.topLeft() + QPoint(still.width() - 3, still.height() / 2);
+    hands.moveTo(band);
+    std::this_thread::sleep_for(120ms);
+    hands.press();
+    hands.release();
+    std::this_thread::sleep_for(150ms);
+    for (int step = 1; step <= 4; ++step) {
+      hands.moveTo(band - QPoint(40 * step, 10 * step));
+      std::this_thread::sleep_for(100ms);
+    }
+    s.settle();
+    const QRect now = hands.geometry(window).value_or(QRect());
+    s.check(now == still, "a click on the edge started a resize that followed the pointer: " +
+                              std::to_string(still.width()) + "x" + std::to_string(still.height()) + " became " +
+                              std::to_string(now.width()) + "x" + std::to_string(now.height()));
+  }
 
   // A double click on the header maximises the window.
   const QPoint header = after.topLeft() + QPoint(640, 16);

@@ -293,6 +293,32 @@ TEST(FramelessWindow, EdgesWithinTheBandResize) {
   }
 }
 
+// A dragged edge moves by the pointer's way and the opposite edge stays,
+// however far past the minimum the pointer goes.
+TEST(RunnerWindow, ResizedGeometryKeepsTheOppositeEdgesAndTheMinimum) {
+  const QRect start(100, 50, 400, 300);
+  const QSize minimum(200, 150);
+  const struct {
+    Qt::Edges edges;
+    QPoint delta;
+    QRect wanted;
+  } cases[] = {
+      {Qt::RightEdge, {-60, 9}, {100, 50, 340, 300}},
+      {Qt::LeftEdge, {30, 0}, {130, 50, 370, 300}},
+      {Qt::TopEdge, {0, -20}, {100, 30, 400, 320}},
+      {Qt::BottomEdge, {5, 40}, {100, 50, 400, 340}},
+      {Qt::LeftEdge | Qt::TopEdge, {-10, -10}, {90, 40, 410, 310}},
+      {Qt::RightEdge | Qt::BottomEdge, {0, 0}, start},
+      {Qt::RightEdge, {-1000, 0}, {100, 50, 200, 300}},
+      {Qt::LeftEdge, {1000, 0}, {300, 50, 200, 300}},
+      {Qt::TopEdge, {0, 1000}, {100, 200, 400, 150}},
+      {Qt::Edges(), {40, 40}, start},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(resizedGeometry(start, c.edges, c.delta, minimum), c.wanted)
+        << int(c.edges) << " by " << c.delta.x() << "," << c.delta.y();
+}
+
 // "hidden" takes the system's title bar away and "normal" gives it back,
 // keeping the window as shown or hidden as it was; a hidden window told to
 // maximise shows maximised only when the app shows it.

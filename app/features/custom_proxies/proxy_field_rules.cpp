@@ -1,6 +1,7 @@
 #include "app/features/custom_proxies/proxy_field_rules.h"
 
 #include "app/l10n/app_localizations.h"
+#include "app/models/enum_table.h"
 
 namespace quorvex {
 
@@ -97,6 +98,17 @@ QString label(ProxyField field, const AppLocalizations& t) {
     case PF::ipVersion: return t.ipVersion();
   }
   return {};
+}
+
+QString rowLabel(const std::string& key, const AppLocalizations& t) {
+  if (key == "server") return t.server();
+  if (key == "port") return t.port();
+  for (ProxyField f : enumValues<ProxyField>()) {
+    std::string path;
+    for (const std::string& k : pathOf(f)) path += (path.empty() ? "" : ".") + k;
+    if (path == key) return label(f, t);
+  }
+  return QString::fromStdString(key);
 }
 
 QString sectionTitle(OptionSection s, const AppLocalizations& t) {

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace quorvex {
 
 class AppLocalizations;
@@ -18,6 +20,9 @@ inline constexpr OptionSection kOptionSections[] = {OptionSection::authenticatio
                                                     OptionSection::connection};
 
 QString label(ProxyField field, const AppLocalizations& t);
+// The label of the editor's row for a definition key: "server", "port" or
+// a field's dotted key path; the key itself when no row bears it.
+QString rowLabel(const std::string& key, const AppLocalizations& t);
 QString sectionTitle(OptionSection section, const AppLocalizations& t);
 OptionSection section(ProxyField field);
 int maxLength(ProxyField field);

@@ -10,6 +10,7 @@
 #include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/profiles_action.h"
 #include "app/providers/state/custom_proxies.h"
+#include "app/providers/state/custom_proxy_editor.h"
 #include "app/providers/state/proxy_groups.h"
 #include "app/providers/state/proxy_verdicts.h"
 #include "app/providers/state/runtime_cells.h"
@@ -115,7 +116,9 @@ Task<IssueList> CustomProxiesAction::saveIssues(CustomProxy proxy) {
   }
   auto loadingGroups = loadedGroupNames(cells_);
   const std::set<std::string> groups = co_await loadingGroups;
-  IssueList issues = state::customProxyIssues(proxy, groups, sameNameIn(list, proxy.name()), std::nullopt);
+  // The name and the empty required rows are the form's own to tell, in the
+  // user's words: the core is asked only when they are fine.
+  IssueList issues = state::editedProxyIssues(proxy, groups, sameNameIn(list, proxy.name()), std::nullopt);
   if (!issues.empty()) co_return issues;
   try {
     auto validating = core().validateProxies({proxy.definition});

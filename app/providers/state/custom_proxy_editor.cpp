@@ -14,7 +14,9 @@ IssueList shownProxyIssues(const IssueList& all, bool isNew, bool refused) {
   if (!isNew || refused) return all;
   IssueList out;
   for (const CustomIssue& i : all)
-    if (!i.as<EmptyNameIssue>() && !i.as<CoreRejectedIssue>() && !i.as<NoProxySourceIssue>()) out.push_back(i);
+    if (!i.as<EmptyNameIssue>() && !i.as<CoreRejectedIssue>() && !i.as<NoProxySourceIssue>() &&
+        !i.as<EmptyFieldIssue>())
+      out.push_back(i);
   return out;
 }
 
@@ -22,6 +24,15 @@ bool nameIssueShown(const IssueList& shown) {
   return std::any_of(shown.begin(), shown.end(), [](const CustomIssue& i) {
     return i.as<EmptyNameIssue>() || i.as<ReservedNameIssue>() || i.as<DuplicateNameIssue>();
   });
+}
+
+IssueList editedProxyIssues(const CustomProxy& record, const std::set<std::string>& groupNames,
+                            const std::vector<CustomProxy>& sameName, const std::optional<std::string>& coreMessage) {
+  IssueList out = customProxyIssues(record, groupNames, sameName, std::nullopt);
+  const IssueList empty = emptyFieldIssues(record);
+  out.insert(out.end(), empty.begin(), empty.end());
+  if (empty.empty() && coreMessage) out.push_back(CoreRejectedIssue{*coreMessage});
+  return out;
 }
 
 CustomProxyEditorViewState customProxyEditorViewState(const CustomProxy& record, const std::set<std::string>& groupNames,
@@ -32,9 +43,11 @@ CustomProxyEditorViewState customProxyEditorViewState(const CustomProxy& record,
     if (p.name() == record.name()) sameName.push_back(p);
   CustomProxyEditorViewState out;
   out.record = record;
-  out.issues = shownProxyIssues(customProxyIssues(record, groupNames, sameName, status.coreMessage), status.isNew,
+  out.issues = shownProxyIssues(editedProxyIssues(record, groupNames, sameName, status.coreMessage), status.isNew,
                                 status.refused);
   out.nameInvalid = nameIssueShown(out.issues);
+  for (const CustomIssue& i : out.issues)
+    if (const auto* empty = i.as<EmptyFieldIssue>()) out.emptyKeys.insert(empty->key);
   out.saving = status.saving;
   return out;
 }

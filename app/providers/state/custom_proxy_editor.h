@@ -30,6 +30,8 @@ struct CustomProxyEditorViewState {
   // objection and a missing source to itself until a save was refused.
   IssueList issues = {};
   bool nameInvalid = false;
+  // The keys of the required rows marked empty.
+  std::set<std::string> emptyKeys = {};
   bool saving = false;
   bool operator==(const CustomProxyEditorViewState&) const = default;
 };
@@ -37,6 +39,11 @@ struct CustomProxyEditorViewState {
 IssueList shownProxyIssues(const IssueList& all, bool isNew, bool refused);
 // Whether one of `shown` is about the name.
 bool nameIssueShown(const IssueList& shown);
+// The problems the editor finds in the record: the name's, then the empty
+// required rows. While a required row is empty the core's objection is
+// left out: it names the same gap, in the core's words.
+IssueList editedProxyIssues(const CustomProxy& record, const std::set<std::string>& groupNames,
+                            const std::vector<CustomProxy>& sameName, const std::optional<std::string>& coreMessage);
 
 CustomProxyEditorViewState customProxyEditorViewState(const CustomProxy& record, const std::set<std::string>& groupNames,
                                                       const std::vector<CustomProxy>& stored,

@@ -124,6 +124,12 @@ IssueList customProxyIssues(const CustomProxy& proxy, const std::set<std::string
   return out;
 }
 
+IssueList emptyFieldIssues(const CustomProxy& proxy) {
+  IssueList out;
+  for (const std::string& key : proxy.emptyRequiredKeys()) out.push_back(EmptyFieldIssue{key});
+  return out;
+}
+
 std::string copiedGroupName(const std::string& name, std::unordered_set<std::string>& taken) {
   std::string base = name;
   std::size_t digits = 0;

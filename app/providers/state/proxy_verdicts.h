@@ -60,6 +60,11 @@ extern const Provider<ProxyIssueMap> customProxyListIssuesProvider;
 IssueList customProxyIssues(const CustomProxy& proxy, const std::set<std::string>& groupNames,
                             const std::vector<CustomProxy>& sameName, const std::optional<std::string>& coreError);
 
+// The required rows of the proxy's editor that are empty, as one issue each
+// in row order. The editor finds these itself, in the user's language,
+// before the core is asked.
+IssueList emptyFieldIssues(const CustomProxy& proxy);
+
 // The name of a copy of a group: the name without a trailing "-NN" (two or
 // more digits), then the first of -01, -02, ... that `taken` lacks; `taken`
 // gains it.

@@ -64,6 +64,26 @@ TEST(CustomProxyTest, OptionsPerTypeAndDefinition) {
   EXPECT_EQ(proxy(R"({"type":"ss"})").choicesOf(PF::ipVersion).front(), "dual");
 }
 
+// Required keys with a row of their own that hold nothing; keys with no row
+// (openvpn's "ca", zerotier's "network") are the core's to name.
+TEST(CustomProxyTest, EmptyRequiredKeysAreThoseOfRowsThatHoldNothing) {
+  const struct {
+    const char* json;
+    TextList empty;
+  } cases[] = {
+      {R"({"type":"ss"})", {"server", "port", "cipher", "password"}},
+      {R"({"type":"ss","server":"","port":"x","cipher":"aes-128-gcm","password":"p"})", {"server", "port"}},
+      {R"({"type":"ss","server":"h","port":8388,"cipher":"aes-128-gcm","password":"p"})", {}},
+      {R"({"type":"vmess","server":"h","port":1,"cipher":"auto","alterId":0})", {"uuid"}},
+      {R"({"type":"hysteria","server":"h","up":"10 Mbps"})", {"down"}},
+      {R"({"type":"openvpn","server":"h","port":1})", {}},
+      {R"({"type":"zerotier"})", {}},
+      {R"({"type":"easytier"})", {}},
+      {R"({"type":"nosuch"})", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(proxy(c.json).emptyRequiredKeys(), c.empty) << c.json;
+}
+
 TEST(CustomProxyTest, FieldChangesDropOptions) {
   const auto ws = proxy(R"({"type":"vmess","network":"ws","ws-opts":{"path":"/a","max-early-data":5}})");
   const auto grpc = ws.withField(PF::network, "grpc");

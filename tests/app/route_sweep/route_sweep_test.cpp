@@ -484,6 +484,25 @@ TEST_F(Flow, ARuleProvidersOptionsTakeANewNameByThePointerAndSave) {
   EXPECT_TRUE(page->isCurrent()) << "the sheet closed on Save";
 }
 
+// A menu open over the page closes when the window widens: its row moves
+// with the new layout and the menu would stay over another control. Last of
+// the flows: the window is resized and given back its size.
+TEST_F(Flow, AnOpenMenuClosesWhenTheWindowWidens) {
+  QV_OWN_PROCESS("Flow");
+  QPointer<ui::Route> page = sweep().show("tools/advanced/rule-providers");
+  ASSERT_TRUE(page);
+  sweep().window()->resize(1100, 720);
+  sweep().settle(4, 60);
+  QWidget* row = sweep().controlWith(page, QStringLiteral("Local"));
+  ASSERT_TRUE(row) << sweep().describe(page);
+  sweep().contextClick(row);
+  ui::PopupNavigator* popups = ui::PopupNavigator::of(sweep().app());
+  ASSERT_TRUE(popups->current() && dynamic_cast<ui::AnchoredPopupRoute*>(popups->current())) << "the menu is open";
+  sweep().window()->resize(1280, 720);
+  sweep().settle(4, 60);
+  EXPECT_EQ(popups->current(), nullptr) << "the menu stayed open over the wider window";
+}
+
 class RouteSweep : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RouteSweep, every_control_of_every_route_presses_and_comes_back) {

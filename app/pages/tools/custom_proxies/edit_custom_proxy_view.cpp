@@ -139,6 +139,8 @@ void EditCustomProxyView::apply(const state::CustomProxyEditorViewState& s) {
   }
   if (banner_) banner_->setIssues(s.issues);
   if (nameRow_) nameRow_->setInvalid(s.nameInvalid);
+  for (const auto& [key, row] : requiredRows_)
+    if (row) row->setInvalid(s.emptyKeys.count(key) > 0);
   if (page_) page_->setSaving(s.saving);
   updateGeometry();
 }
@@ -208,8 +210,13 @@ void EditCustomProxyView::scheduleValidate() {
 
 Task<void> EditCustomProxyView::validate() {
   const int run = ++validations_;
-  auto checking = action().coreIssue(record().definition);
-  const std::optional<std::string> message = co_await checking;
+  std::optional<std::string> message;
+  // An empty required row is marked by the form itself: the core would
+  // only name the same gap, in its own words.
+  if (record().emptyRequiredKeys().empty()) {
+    auto checking = action().coreIssue(record().definition);
+    message = co_await checking;
+  }
   // Only the newest check may publish.
   if (run != validations_) co_return;
   setStatus([&message](state::CustomProxyEditorStatus s) {
@@ -449,6 +456,11 @@ QWidget* EditCustomProxyView::switchRow(const QString& title, bool on, std::func
 }
 
 QWidget* EditCustomProxyView::buildField(const CustomProxy& r, ProxyField field, QWidget* leading) {
+  QWidget* row = buildFieldRow(r, field, leading);
+  return row ? keyedRow(fieldKey(field), r, row) : row;
+}
+
+QWidget* EditCustomProxyView::buildFieldRow(const CustomProxy& r, ProxyField field, QWidget* leading) {
   const AppLocalizations& t = editTexts();
   const QString title = label(field, t);
   const std::string key = fieldKey(field);
@@ -503,11 +515,20 @@ QWidget* EditCustomProxyView::buildField(const CustomProxy& r, ProxyField field,
   return nullptr;
 }
 
+QWidget* EditCustomProxyView::keyedRow(const std::string& key, const CustomProxy& r, QWidget* row) {
+  if (!isRequiredKey(r, key)) return row;
+  // Named by its key: what marks it, and what finds it.
+  row->setObjectName(QString::fromStdString(key));
+  requiredRows_.emplace_back(key, static_cast<views::FormRow*>(row));
+  return row;
+}
+
 void EditCustomProxyView::rebuild() {
   const AppLocalizations& t = editTexts();
   const CustomProxy r = record();
   QPointer<EditCustomProxyView> self(this);
   std::vector<QWidget*> children;
+  requiredRows_.clear();
   banner_ = new views::SliverCustomIssuesBanner(viewState().issues);
   children.push_back(banner_);
 
@@ -524,19 +545,19 @@ void EditCustomProxyView::rebuild() {
   }, nullptr));
   const bool mesh = r.type() == "easytier";
   if (!mesh) {
-    basic.push_back(textRow(t.server(), "server", QString::fromStdString(r.server().value_or("")),
+    basic.push_back(keyedRow("server", r, textRow(t.server(), "server", QString::fromStdString(r.server().value_or("")),
                             isRequiredKey(r, "server") ? std::optional<QString>(t.required()) : std::nullopt, 512,
                             plainText, [self](const QString& v) {
                               if (self) self->update("server", v.toStdString());
-                            }, nullptr));
+                            }, nullptr)));
     const auto port = r.port();
-    basic.push_back(textRow(t.port(), "port", port ? QString::number(*port) : QString(),
+    basic.push_back(keyedRow("port", r, textRow(t.port(), "port", port ? QString::number(*port) : QString(),
                             isRequiredKey(r, "port") ? std::optional<QString>(t.required()) : std::nullopt, 5,
                             numberText, [self](const QString& v) {
                               if (!self) return;
                               const auto n = wholeNumber(v);
                               self->update("port", n ? Json(*n) : Json(nullptr));
-                            }, nullptr));
+                            }, nullptr)));
   }
   std::vector<QWidget*> auth;
   for (ProxyField f : r.mainFields()) {

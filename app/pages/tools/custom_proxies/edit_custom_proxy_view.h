@@ -24,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 
@@ -89,6 +90,9 @@ class EditCustomProxyView : public ui::View {
   Task<bool> saveChecked(std::function<void(std::string)> onCoreError);
   void rebuild();
   QWidget* buildField(const CustomProxy& r, ProxyField field, QWidget* leading);
+  QWidget* buildFieldRow(const CustomProxy& r, ProxyField field, QWidget* leading);
+  // `row`, noted as the row of `key` when the type requires the key.
+  QWidget* keyedRow(const std::string& key, const CustomProxy& r, QWidget* row);
   QWidget* textRow(const QString& title, const std::string& key, const QString& text, std::optional<QString> hint,
                    int maxLength, int kind, std::function<void(const QString&)> write, QWidget* leading);
   QWidget* pickerRow(const QString& title, const QString& value, std::function<void()> onTap, QWidget* leading);
@@ -118,6 +122,8 @@ class EditCustomProxyView : public ui::View {
   views::FormPage* page_ = nullptr;
   views::SliverCustomIssuesBanner* banner_ = nullptr;
   QPointer<views::FormRow> nameRow_;
+  // The rows of the required keys, marked while they are empty.
+  std::vector<std::pair<std::string, QPointer<views::FormRow>>> requiredRows_;
   std::string lastType_;
   // The editor's own cells (its status and view state) over services_.cells.
   std::unique_ptr<state::Container> scope_;

@@ -32,6 +32,9 @@
 #include "app/common/app_exception.h"
 #include "app/ui_toolkit/forms/text_form_field.h"
 #include "app/views/forms/form_page.h"
+#include "app/views/custom_issues.h"
+#include "app/views/error_banner.h"
+#include "app/l10n/app_localizations.h"
 #include "tests/app/features/share_links/link_core.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
@@ -40,6 +43,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +143,13 @@ class ProxyEditor : public testing_support::ScreenTest {
     for (const auto& i : view->shownIssues()) out.push_back(std::string(i.caseName()));
     return out;
   }
+  // The keys of the required rows drawn as invalid, in row order.
+  std::vector<std::string> invalidRows() {
+    std::vector<std::string> out;
+    for (auto* row : below<views::FormRow>())
+      if (row->invalid() && !row->objectName().isEmpty()) out.push_back(row->objectName().toStdString());
+    return out;
+  }
   bool nameInvalid() {
     for (auto* row : below<views::FormRow>())
       if (row->trailing() && row->trailing()->objectName() == "name-0") return row->invalid();
@@ -201,10 +212,12 @@ TEST_F(ProxyEditor, ANewProxyShowsItsEmptyNameOnlyAfterARefusedSave) {
 
   detach(view->handleSave());
   settle();
-  EXPECT_EQ(alerts, (std::vector<std::string>{"The name is empty"}));
-  EXPECT_TRUE(core.asked.size() <= 1u) << "a name problem skips the core";
+  // The blank form's required rows are told with the name, in row order.
+  EXPECT_EQ(alerts, (std::vector<std::string>{"• The name is empty\n• Server cannot be empty\n• Port cannot be empty\n"
+                                              "• Cipher cannot be empty\n• Password cannot be empty"}));
+  EXPECT_TRUE(core.asked.empty()) << "a name problem or an empty required row skips the core";
   EXPECT_TRUE(view->refused());
-  EXPECT_EQ(shown(), (std::vector<std::string>{"emptyName"}));
+  EXPECT_EQ(shown(), (std::vector<std::string>{"emptyName", "emptyField", "emptyField", "emptyField", "emptyField"}));
   EXPECT_TRUE(nameInvalid());
   EXPECT_TRUE(cells->read(state::customProxiesProvider).data->empty());
 
@@ -217,6 +230,57 @@ TEST_F(ProxyEditor, ANewProxyShowsItsEmptyNameOnlyAfterARefusedSave) {
   settle();
   EXPECT_EQ(shown(), (std::vector<std::string>{"duplicateName"}));
   EXPECT_TRUE(nameInvalid());
+}
+
+// A Shadowsocks proxy saved without its cipher, in Russian: the form marks
+// the row itself and every word shown is the catalogue's, never the core's
+// English objection; nothing is stored.
+TEST_F(ProxyEditor, AnEmptyRequiredRowIsMarkedInTheUsersLanguageWithoutTheCore) {
+  AppLocalizations::load({QStringLiteral("ru"), {}, {}});
+  struct Restore {
+    ~Restore() { AppLocalizations::load({QStringLiteral("en"), {}, {}}); }
+  } restore;
+  std::vector<std::string> alerts;
+  dialogs->onAlert = [&](const std::string& title, const std::string& text, const std::string&) {
+    alerts.push_back(title + "\n" + text);
+  };
+  open(newCustomProxy());
+  view->update("name", std::string("Петля"));
+  view->update("server", std::string("10.0.0.1"));
+  view->update("port", 8388);
+  view->updateField(ProxyField::password, std::string("пароль"));
+  settle();
+  vs.advance(milliseconds(400));
+  settle();
+  EXPECT_TRUE(core.asked.empty()) << "the core is not asked while a required row is empty";
+  EXPECT_TRUE(shown().empty()) << "a new proxy keeps its empty rows to itself until a save";
+  EXPECT_TRUE(invalidRows().empty());
+
+  detach(view->handleSave());
+  settle();
+  ASSERT_EQ(alerts.size(), 1u);
+  const QString alert = QString::fromStdString(alerts[0]);
+  EXPECT_TRUE(alert.contains(QStringLiteral("Шифр"))) << alerts[0];
+  EXPECT_FALSE(alert.contains(QRegularExpression("[A-Za-z]"))) << alerts[0];
+  EXPECT_TRUE(core.asked.empty());
+  EXPECT_TRUE(cells->read(state::customProxiesProvider).data->empty());
+  EXPECT_EQ(shown(), (std::vector<std::string>{"emptyField"}));
+  EXPECT_EQ(invalidRows(), (std::vector<std::string>{"cipher"}));
+  const auto banners = below<views::CustomIssuesBanner>();
+  ASSERT_EQ(banners.size(), 1u);
+  const auto message = banners[0]->banner()->message();
+  ASSERT_TRUE(message);
+  EXPECT_TRUE(message->contains(QStringLiteral("Шифр")));
+  EXPECT_FALSE(message->contains(QRegularExpression("[A-Za-z]"))) << message->toStdString();
+
+  // Filled, the mark goes at once and the core is asked again.
+  view->updateOption(ProxyField::cipher, std::string("aes-128-gcm"));
+  settle();
+  EXPECT_TRUE(shown().empty());
+  EXPECT_TRUE(invalidRows().empty());
+  vs.advance(milliseconds(400));
+  settle();
+  EXPECT_EQ(core.asked.size(), 1u);
 }
 
 TEST_F(ProxyEditor, NameAndPortRowsRefuseWhatCannotBeTyped) {

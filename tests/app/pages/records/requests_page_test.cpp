@@ -1349,6 +1349,54 @@ TEST(RequestsPage, ScrolledToTheEndASortAndItsUndoKeepRowsThroughReorderingPolls
   EXPECT_EQ(h.hosts(), (std::vector<std::string>{"h1234.example"}));
 }
 
+// A sort and its undo show within 100 ms of the press, with no poll between:
+// the list takes the ranking's order again at once, and the rows on screen
+// show its connections, at the top and scrolled to the end, after polls
+// that came while sorted.
+TEST(RequestsPage, UndoingASortShowsTheRankingAtOnce) {
+  for (const bool atEnd : {false, true}) {
+    SCOPED_TRACE(atEnd ? "at the end" : "at the top");
+    RequestsHost h(RequestFeed::live);
+    ASSERT_NE(h.page->polling(), nullptr);
+    h.page->polling()->stopPolling();  // the readings come when the test says
+    int step = 0;
+    for (; step < 3; ++step) showAndWait(h, echoReading(step));
+    ui::KeyedAnimatedList* list = liveList(h);
+    ASSERT_NE(list, nullptr);
+    if (atEnd) list->jumpTo(list->position().maxScrollExtent());
+    h.settle();
+    QWidget* cell = h.headerCell(QStringLiteral("download"));
+    ASSERT_NE(cell, nullptr);
+    // Unsorted, the list's keys in the ranking's order.
+    const auto inShownOrder = [&] {
+      const auto& entries = list->entries();
+      const auto& shown = *h.page->shown();
+      if (entries.size() != shown.size()) return false;
+      for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].key.toStdString() != shown[i]->id) return false;
+      return true;
+    };
+    const auto within100ms = [&] {
+      for (int i = 0; i < 6; ++i) h.frame();
+    };
+    for (int round = 0; round < 3; ++round) {
+      const std::string when = "round " + std::to_string(round);
+      h.click(cell, cell->rect().center());
+      within100ms();
+      ASSERT_TRUE(h.page->frame()->sort().has_value()) << when;
+      for (int k = 0; k < 2; ++k) showAndWait(h, echoReading(step++));
+      h.click(cell, cell->rect().center());
+      within100ms();
+      h.click(cell, cell->rect().center());
+      within100ms();
+      ASSERT_FALSE(h.page->frame()->sort().has_value()) << when;
+      EXPECT_TRUE(inShownOrder()) << when << ": the list still holds the sorted order";
+      expectRowsOnScreen(h, "undone, " + when);
+      showAndWait(h, echoReading(step++));
+    }
+  }
+}
+
 // After sorts and a deep scroll, a search for one connection's port shows
 // that row alone at full height; leaving the search brings the table back.
 TEST(RequestsPage, ASearchAfterSortsAndADeepScrollShowsOnlyTheMatchingRow) {
