@@ -478,7 +478,7 @@ QRectF AlertDialog::cardRect() const {
 
 QSizeF AlertDialog::measure(const BoxConstraints& constraints) const { return measureWidget(frame_, constraints); }
 
-void AlertDialog::resizeEvent(QResizeEvent*) { press_->setGeometry(rect()); }
+void AlertDialog::layoutChildren() { press_->setGeometry(rect()); }
 
 void AlertDialog::relayout() {
   if (frame_) frame_->relayout();

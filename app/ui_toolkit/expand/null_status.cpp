@@ -439,7 +439,7 @@ void NullStatus::showEvent(QShowEvent* event) {
   applyEntrance();
 }
 
-void NullStatus::resizeEvent(QResizeEvent*) { relayout(); }
+void NullStatus::layoutChildren() { relayout(); }
 
 void NullStatus::wheelEvent(QWheelEvent* event) {
   const double delta = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * 48;

@@ -152,7 +152,7 @@ class NullStatus : public View {
  protected:
   void wheelEvent(QWheelEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

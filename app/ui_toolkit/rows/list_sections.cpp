@@ -54,15 +54,7 @@ void GroupColumn::place() {
   }
 }
 
-void GroupColumn::resizeEvent(QResizeEvent*) { place(); }
-
-bool GroupColumn::event(QEvent* event) {
-  if (event->type() == QEvent::LayoutRequest) {
-    updateGeometry();
-    place();
-  }
-  return View::event(event);
-}
+void GroupColumn::layoutChildren() { place(); }
 
 void GroupColumn::dependenciesChanged() {
   notifyDescendants(this);
@@ -186,7 +178,7 @@ QSizeF ListHeader::measure(const BoxConstraints& constraints) const {
   return constraints.constrain({w, h + p.top() + p.bottom()});
 }
 
-void ListHeader::resizeEvent(QResizeEvent*) { place(); }
+void ListHeader::layoutChildren() { place(); }
 
 void ListHeader::dependenciesChanged() {
   const ColorSchemePtr scheme = contextColorScheme(this);

@@ -117,7 +117,7 @@ QSizeF Chip::measure(const BoxConstraints& c) const {
   return c.constrain(QSizeF(s.width(), h));
 }
 
-void Chip::resizeEvent(QResizeEvent*) { card_->setGeometry(rect()); }
+void Chip::layoutChildren() { card_->setGeometry(rect()); }
 
 // Chips are often made before they are placed: the colours are read again
 // under the theme they end up in.

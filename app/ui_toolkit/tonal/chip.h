@@ -33,7 +33,7 @@ class Chip : public View {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:

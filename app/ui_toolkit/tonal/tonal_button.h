@@ -97,7 +97,7 @@ class TonalRow : public View {
   std::function<void()> onRemeasured;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   bool event(QEvent* event) override;
 
  private:
