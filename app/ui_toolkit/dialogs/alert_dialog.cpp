@@ -229,7 +229,7 @@ qreal AlertActions::minIntrinsicHeight(qreal width) const { return maxIntrinsicH
 
 qreal AlertActions::maxIntrinsicHeight(qreal width) const { return layoutAt(width).size.height(); }
 
-void AlertActions::resizeEvent(QResizeEvent*) {
+void AlertActions::layoutChildren() {
   const AlertActionsLayout l = layoutAt(width());
   for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i]->setGeometry(l.rects[i].toAlignedRect());
 }

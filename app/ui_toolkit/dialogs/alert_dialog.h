@@ -64,7 +64,7 @@ class AlertActions : public View {
   qreal maxIntrinsicHeight(qreal width) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   std::vector<QWidget*> actions_;

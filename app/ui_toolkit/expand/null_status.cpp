@@ -693,7 +693,7 @@ void NullStatusSwitcher::restyle() {
   if (leaving_ && leaving_ != current_) look(leaving_, Curves::easeIn()->transform(leave_.value()));
 }
 
-void NullStatusSwitcher::resizeEvent(QResizeEvent*) {
+void NullStatusSwitcher::layoutChildren() {
   if (hold_) hold_->setGeometry(rect());
   else box_->setGeometry(rect());
   for (QWidget* w : box_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setGeometry(box_->rect());

@@ -206,7 +206,7 @@ class NullStatusSwitcher : public View {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

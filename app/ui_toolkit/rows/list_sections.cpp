@@ -234,7 +234,7 @@ QSizeF ListFooter::measure(const BoxConstraints& constraints) const {
   return constraints.constrain({w, t.height() + p.top() + p.bottom()});
 }
 
-void ListFooter::resizeEvent(QResizeEvent*) {
+void ListFooter::layoutChildren() {
   const QMarginsF p = footerPadding();
   const QRectF inner = QRectF(QPointF(), size()).marginsRemoved(p);
   text_->setGeometry(inner.toAlignedRect());

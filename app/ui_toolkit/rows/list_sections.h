@@ -66,7 +66,7 @@ class ListFooter : public View {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   // The caption colour comes from the theme of the place it is put in.
   void dependenciesChanged() override;
 

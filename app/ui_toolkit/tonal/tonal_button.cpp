@@ -193,7 +193,7 @@ void TonalButton::dependenciesChanged() {
 
 QSizeF TonalButton::measure(const BoxConstraints& constraints) const { return measureWidget(button_, constraints); }
 
-void TonalButton::resizeEvent(QResizeEvent*) {
+void TonalButton::layoutChildren() {
   press_->setGeometry(rect());
   host_->setGeometry(QRect(QPoint(0, 0), size()));
   button_->setGeometry(QRect(QPoint(0, 0), size()));
@@ -384,7 +384,7 @@ QSizeF TonalButtonGroup::measure(const BoxConstraints& constraints) const {
   return constraints.constrain(measureWidget(row_, BoxConstraints{}.loosen()));
 }
 
-void TonalButtonGroup::resizeEvent(QResizeEvent*) {
+void TonalButtonGroup::layoutChildren() {
   const QRect r(QPoint(0, 0), size());
   press_->setGeometry(r);
   host_->setGeometry(r);
