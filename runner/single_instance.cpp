@@ -1,13 +1,12 @@
 #include "runner/single_instance.h"
 
+#include "host_api/data_folder.h"
 #include "platform/known_folders.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <cerrno>
@@ -67,14 +66,7 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 std::filesystem::path dataFolder() {
-  std::filesystem::path folder;
-  if (const char* home = std::getenv("QUORVEX_DATA_HOME"); home && *home) {
-    folder = home;
-  } else {
-    QString root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (root.isEmpty()) root = QDir::homePath();
-    folder = std::filesystem::path(root.toStdString()) / "com.ostrel" / "Quorvex_Vimo";
-  }
+  const std::filesystem::path folder = dataHomeFolder();
   std::error_code ec;
   auto absolute = std::filesystem::absolute(folder, ec);
   if (ec) return folder.lexically_normal();

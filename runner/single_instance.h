@@ -20,9 +20,8 @@ class QLocalSocket;
 
 namespace quorvex::runner {
 
-// The app's data folder as the app resolves it: QUORVEX_DATA_HOME, else
-// <generic data location>/com.ostrel/Quorvex_Vimo; made absolute and free of
-// symbolic links as far as it exists.
+// The app's data folder by the app's own rule (host_api/data_folder.h),
+// made absolute and free of symbolic links as far as it exists.
 std::filesystem::path dataFolder();
 
 // <private runtime folder>/Quorvex_Vimo-<hash of the data folder>.instance,

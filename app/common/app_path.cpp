@@ -3,6 +3,7 @@
 #include "app/common/file_helpers.h"
 #include "app/common/number_format.h"
 #include "app/common/scheduler.h"
+#include "host_api/data_folder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -26,7 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCompany = "com.ostrel";
 constexpr const char* kProduct = "Quorvex_Vimo";
 
 std::string join(const std::string& a, std::string_view b) { return (fs::path(a) / fs::path(b)).string(); }
@@ -35,12 +35,6 @@ std::optional<std::string> envPath(const char* name) {
   const char* v = std::getenv(name);
   if (v == nullptr || *v == '\0') return std::nullopt;
   return std::string(v);
-}
-
-std::string productFolderUnder(QStandardPaths::StandardLocation base) {
-  QString root = QStandardPaths::writableLocation(base);
-  if (root.isEmpty()) root = QDir::homePath();
-  return join(join(root.toStdString(), kCompany), kProduct);
 }
 
 // A folder under the shared temporary folder is only used when it is ours
@@ -73,7 +67,7 @@ AppPathResolvers AppPathResolvers::defaults() {
   AppPathResolvers r;
   r.supportDirectory = []() -> Task<std::string> {
     // Holds the settings and the controller secret: closed to other users.
-    const std::string home = envPath("QUORVEX_DATA_HOME").value_or(productFolderUnder(QStandardPaths::GenericDataLocation));
+    const std::string home = dataHomeFolder();
     createFoldersSync(home, 0700);
     co_return home;
   };

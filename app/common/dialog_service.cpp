@@ -27,6 +27,10 @@ Task<std::optional<std::vector<QString>>> DialogService::scanQrCodes() {
   return Task<std::optional<std::vector<QString>>>::fromValue(std::nullopt);
 }
 
+Task<QVariant> DialogService::showCommonDialogValue(DialogBuilder, QWidget*, bool) {
+  return Task<QVariant>::fromValue(QVariant());
+}
+
 void setDialogService(std::shared_ptr<DialogService> service) { dialogRef() = std::move(service); }
 DialogService* dialogService() { return dialogRef().get(); }
 

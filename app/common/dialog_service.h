@@ -9,6 +9,7 @@
 #include "app/common/task.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -131,6 +132,22 @@ class DialogService {
   virtual Task<std::optional<std::vector<QString>>> scanQrCodes();
   // Returns the root navigator to its first route.
   virtual void popToFirstRoute() {}
+
+  // Makes a dialog's content under the parent it is given.
+  using DialogBuilder = std::function<QWidget*(QWidget* parent)>;
+  // Opens `builder`'s dialog over the dialog navigator (over `context`'s
+  // when given): what it closes with, an invalid value when dismissed.
+  virtual Task<QVariant> showCommonDialogValue(DialogBuilder builder, QWidget* context = nullptr,
+                                               bool dismissible = true);
+  // The value it closes with as a T; absent when dismissed or of another type.
+  template <typename T>
+  Task<std::optional<T>> showCommonDialog(DialogBuilder builder, QWidget* context = nullptr,
+                                          bool dismissible = true) {
+    auto shown = showCommonDialogValue(std::move(builder), context, dismissible);
+    const QVariant v = co_await shown;
+    if (!v.isValid() || !v.canConvert<T>()) co_return std::nullopt;
+    co_return v.value<T>();
+  }
 };
 
 void setDialogService(std::shared_ptr<DialogService> service);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/common/dialog_service.h"
+#include "app/dialogs/text_input_bridge.h"
 #include "app/ui_toolkit/dialogs/alert_route.h"
 
 #include <QUrl>
@@ -22,19 +23,8 @@ class Navigator;
 class Route;
 class ThemeData;
 struct InputDialogArgs;
-class TextInputFormatter;
-using TextInputFormatterPtr = std::shared_ptr<const TextInputFormatter>;
 struct TextSpan;
-enum class KeyboardType;
 }  // namespace ui
-
-// The formatter of a text input's filters: an edit they change is refused
-// when they would give the old text back, else the filtered text stands
-// with the caret at its end.
-ui::TextInputFormatterPtr inputFiltersFormatter(std::vector<InputFilter> filters);
-// The toolkit's keyboard for a text input's, and back.
-ui::KeyboardType keyboardOf(TextInputKeyboard keyboard);
-TextInputKeyboard textInputKeyboardOf(ui::KeyboardType keyboard);
 
 // The navigator a dialog opens in, starting from `focus`: climbing route by
 // route, the navigator of the first route that hosts alerts (a sheet);
@@ -62,17 +52,8 @@ class Dialogs : public DialogService {
   // The navigator dialogs open in now (focus, then root).
   ui::Navigator* dialogNavigator() const;
 
-  // Opens `builder`'s dialog in the dialog navigator (or in `context`'s).
-  Task<QVariant> showCommonDialogValue(ui::DialogBuilder builder, QWidget* context = nullptr, bool dismissible = true);
-  template <typename T>
-  Task<std::optional<T>> showCommonDialog(ui::DialogBuilder builder, QWidget* context = nullptr,
-                                          bool dismissible = true) {
-    auto shown = showCommonDialogValue(std::move(builder), context, dismissible);
-    const QVariant v = co_await shown;
-    if (!v.isValid() || !v.canConvert<T>()) co_return std::nullopt;
-    co_return v.value<T>();
-  }
-
+  Task<QVariant> showCommonDialogValue(ui::DialogBuilder builder, QWidget* context = nullptr,
+                                       bool dismissible = true) override;
   Task<std::optional<bool>> showMessage(const QString& body, MessageOptions options = {}) override;
   Task<std::optional<bool>> showAlert(const QString& body, AlertOptions options = {}) override;
   Task<std::optional<bool>> showSaveChanges(std::optional<QString> title = std::nullopt) override;

@@ -240,16 +240,6 @@ void CardSurface::setMetrics(const CardSurfaceMetrics& metrics) {
   relayout();
 }
 
-// A child whose size hint changed (a label given a longer text) is laid
-// out again, and this surface's own parent hears of it in turn.
-bool CardSurface::event(QEvent* event) {
-  if (event->type() == QEvent::LayoutRequest && child_) {
-    updateGeometry();
-    relayout();
-  }
-  return View::event(event);
-}
-
 void CardSurface::setInteractive(bool interactive) {
   if (interactive == interactive_) return;
   interactive_ = interactive;
@@ -381,7 +371,9 @@ void CardSurface::relayout() {
   update();
 }
 
-void CardSurface::resizeEvent(QResizeEvent*) { relayout(); }
+// Also after a child's size hint changed (a label given a longer text); the
+// base then has this surface's own parent measure it again.
+void CardSurface::layoutChildren() { relayout(); }
 
 void CardSurface::updateChildClip() {
   if (!child_) return;

@@ -212,9 +212,6 @@ void OrmellApp::applyTheme() {
 
 QSizeF OrmellApp::measure(const BoxConstraints& c) const { return c.constrain(QSizeF(1280, 720)); }
 
-void OrmellApp::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  fade_->setGeometry(rect());
-}
+void OrmellApp::layoutChildren() { fade_->setGeometry(rect()); }
 
 }  // namespace quorvex::ui

@@ -2,7 +2,7 @@
 
 #include "app/views/app_glyphs.h"
 
-#include "app/dialogs/dialogs.h"
+#include "app/dialogs/text_input_bridge.h"
 
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/buttons/button_style.h"
@@ -225,10 +225,13 @@ Task<void> ListItem::openInput() {
                            .secret = a.secret};
   if (a.keyboardType) options.keyboard = textInputKeyboardOf(*a.keyboardType);
   // A row stands in many screens without services: it asks the installed
-  // service, else the app's own dialogs.
-  DialogService& service = dialogService() ? *dialogService() : dialogs();
-  auto asking = service.showTextInput(std::move(options), this);
-  const std::optional<QString> answer = co_await asking;
+  // service; without one the question is dismissed.
+  DialogService* service = dialogService();
+  std::optional<QString> answer;
+  if (service) {
+    auto asking = service->showTextInput(std::move(options), this);
+    answer = co_await asking;
+  }
   // Dismissed: none.
   if (a.onChanged) a.onChanged(answer);
 }

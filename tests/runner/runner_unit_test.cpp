@@ -4,6 +4,7 @@
 #include "runner/runner_window.h"
 #include "runner/single_instance.h"
 
+#include "host_api/data_folder.h"
 #include "platform/registry.h"
 #include "tests/support/pump_until.h"
 
@@ -114,6 +115,28 @@ TEST(InstanceSocket, IsNamedAfterTheDataFolder) {
   }
   if (saved) ::setenv("QUORVEX_DATA_HOME", saved->c_str(), 1);
   else ::unsetenv("QUORVEX_DATA_HOME");
+}
+
+// Without the variable (or with it empty) the runner looks where the app
+// keeps its data, so a second start finds the first window.
+TEST(InstanceSocket, DataFolderWithoutTheVariableIsTheAppsOwn) {
+  TempRoot root;
+  const char* before = std::getenv("QUORVEX_DATA_HOME");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  const char* xdgBefore = std::getenv("XDG_DATA_HOME");
+  const std::optional<std::string> xdgSaved = xdgBefore ? std::optional<std::string>(xdgBefore) : std::nullopt;
+  ::setenv("XDG_DATA_HOME", (root.path() / "xdg-data").c_str(), 1);
+  const auto expected = root.path() / "xdg-data" / "com.ostrel" / "Quorvex_Vimo";
+  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+    if (value) ::setenv("QUORVEX_DATA_HOME", value, 1);
+    else ::unsetenv("QUORVEX_DATA_HOME");
+    EXPECT_EQ(std::filesystem::path(dataHomeFolder()), expected) << (value ? "empty" : "unset");
+    EXPECT_EQ(dataFolder(), std::filesystem::weakly_canonical(expected)) << (value ? "empty" : "unset");
+  }
+  if (saved) ::setenv("QUORVEX_DATA_HOME", saved->c_str(), 1);
+  else ::unsetenv("QUORVEX_DATA_HOME");
+  if (xdgSaved) ::setenv("XDG_DATA_HOME", xdgSaved->c_str(), 1);
+  else ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(InstanceServer, TakesArgumentsOfASecondStartAndReplacesAStaleSocket) {

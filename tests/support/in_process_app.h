@@ -7,6 +7,7 @@
 
 #include "app/common/task_wait.h"
 #include "app/core/core_service.h"
+#include "app/dialogs/dialogs.h"
 #include "app/global_state.h"
 #include "app/main.h"
 #include "app/shell/app_window.h"
@@ -119,6 +120,10 @@ class InProcessApp {
     // purpose.
     window_->setUpdatesEnabled(false);
     dialogs_ = std::make_unique<ScopedDialogs>();
+    // The screens' own dialogs open as the app opens them.
+    (*dialogs_)->commonDialogs = [](DialogService::DialogBuilder builder, QWidget* context, bool dismissible) {
+      return dialogs().showCommonDialogValue(std::move(builder), context, dismissible);
+    };
     return true;
   }
 

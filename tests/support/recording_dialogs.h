@@ -45,6 +45,9 @@ class RecordingDialogs final : public DialogService {
   // (nothing is written there).
   std::optional<QString> textAnswer;
   std::optional<QString> savePath;
+  // Opens a screen's own dialog content (an entry dialog, the share-link
+  // dialog) for real; unset: such a dialog is dismissed.
+  std::function<Task<QVariant>(DialogBuilder, QWidget*, bool)> commonDialogs;
 
   std::vector<Message> messages;
   std::vector<QString> banners;
@@ -105,6 +108,10 @@ class RecordingDialogs final : public DialogService {
     return Task<std::optional<std::vector<QString>>>::fromValue(qrTexts);
   }
   void popToFirstRoute() override { ++firstRouteReturns; }
+  Task<QVariant> showCommonDialogValue(DialogBuilder builder, QWidget* context, bool dismissible) override {
+    if (commonDialogs) return commonDialogs(std::move(builder), context, dismissible);
+    return Task<QVariant>::fromValue(QVariant());
+  }
 
  private:
   Task<std::optional<bool>> answer() {

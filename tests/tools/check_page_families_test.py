@@ -8,12 +8,17 @@ import tempfile
 SCRIPT = pathlib.Path(sys.argv[1])
 
 FILES = {
-    # Flagged: another family, a manager from a page and from a view, a page from a view.
+    # Flagged: another family, a manager from a page and from a view, a page
+    # from a view, the app's dialogs from a page and from a view.
     "app/pages/dashboard/card.cpp": '#include "app/pages/profiles/profiles_view.h"\n',
-    "app/pages/profiles/custom/editor.cpp": '#include "app/pages/settings/dns_view.h"\n#include "app/manager/file_picker.h"\n',
-    "app/views/row.h": '#include "app/manager/shortcut_labels.h"\n#include <app/pages/editor/editor_page.h>\n',
-    # Let by: the family's own subfolder, its parent, views, the face, a comment.
-    "app/pages/profiles/custom/view.cpp": '#include "app/pages/profiles/profile_item.h"\n#include "app/views/scaffold.h"\n',
+    "app/pages/profiles/custom/editor.cpp": '#include "app/pages/settings/dns_view.h"\n#include "app/manager/file_picker.h"\n'
+    '#include "app/dialogs/dialogs.h"\n',
+    "app/views/row.h": '#include "app/manager/shortcut_labels.h"\n#include <app/pages/editor/editor_page.h>\n'
+    '#include <app/dialogs/dialogs.h>\n',
+    # Let by: the family's own subfolder, its parent, views, the face, a
+    # comment, another header of the dialogs.
+    "app/pages/profiles/custom/view.cpp": '#include "app/pages/profiles/profile_item.h"\n#include "app/views/scaffold.h"\n'
+    '#include "app/dialogs/text_input_bridge.h"\n',
     "app/pages/profiles/item.cpp": '#include "app/pages/profiles/custom/view.h"\n/*\n#include "app/pages/tools/x.h"\n*/\n',
     "app/views/desktop_face.cpp": '#include "app/manager/system_facade.h"\n',
     # The module order: a page agreeing with the list, a DEPS and an include
@@ -37,8 +42,10 @@ EXPECTED = [
     "app/pages/dashboard/card.cpp:1: family dashboard includes family profiles",
     "app/pages/profiles/custom/editor.cpp:1: family profiles includes family settings",
     "app/pages/profiles/custom/editor.cpp:2: a screen includes a desktop manager",
+    "app/pages/profiles/custom/editor.cpp:3: a screen includes the dialogs rather than the dialog service",
     "app/views/row.h:1: a screen includes a desktop manager",
     "app/views/row.h:2: a shared view includes a page",
+    "app/views/row.h:3: a screen includes the dialogs rather than the dialog service",
 ]
 
 

@@ -1,7 +1,10 @@
 #include "app/pages/resources/resources_parts.h"
 
+#include "app/common/input_parsing.h"
 #include "app/common/number_format.h"
+#include "app/dialogs/text_input_bridge.h"
 #include "app/l10n/app_localizations.h"
+#include "app/models/date_time.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/views/subscription_views.h"
 #include "app/ui_toolkit/dialogs/alert_route.h"
@@ -12,6 +15,7 @@
 #include "app/ui_toolkit/popups/context_menu_region.h"
 #include "app/ui_toolkit/rows/decoration_list_item.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QTimer>
 #include <QVariant>
@@ -238,16 +242,6 @@ void closeOwnRoute(QWidget* page) {
   if (nav->currentRoute() == own) nav->pop();
   else nav->removeRoute(own);
 }
-
-}  // namespace quorvex::pages
-
-#include "app/common/input_parsing.h"
-#include "app/dialogs/dialogs.h"
-#include "app/models/date_time.h"
-
-#include <QDateTime>
-
-namespace quorvex::pages {
 
 QDateTime resourceTime(const DateTime& value) {
   const QDateTime wall = QDateTime::fromMSecsSinceEpoch(value.micros / 1000, Qt::UTC);

@@ -1,6 +1,6 @@
 #include "app/pages/settings/settings_parts.h"
 
-#include "app/dialogs/dialogs.h"
+#include "app/dialogs/text_input_bridge.h"
 #include "app/ui_toolkit/dialogs/alert_route.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/ormell_list.h"

@@ -222,10 +222,7 @@ void Banner::placePanel(const QRectF& rect) {
   setGeometry(outer.toRect());
 }
 
-void Banner::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (frame_) frame_->setGeometry(rect());
-}
+void Banner::layoutChildren() { if (frame_) frame_->setGeometry(rect()); }
 
 void Banner::setVisibleFlag(bool visible) {
   if (visible == visible_) return;

@@ -334,7 +334,7 @@ void TooltipText::rebuild() {
 QSizeF TooltipText::measure(const BoxConstraints& c) const { return text_->measure(c); }
 std::optional<qreal> TooltipText::baseline() const { return text_->baseline(); }
 
-void TooltipText::resizeEvent(QResizeEvent*) { text_->setGeometry(rect()); }
+void TooltipText::layoutChildren() { text_->setGeometry(rect()); }
 
 TooltipLabel::TooltipLabel(QString text, std::optional<TextStyle> style, int maxLines, QWidget* parent)
     : TooltipText(new StyledText(std::move(text), std::move(style), maxLines), parent) {}

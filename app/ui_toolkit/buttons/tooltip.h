@@ -148,7 +148,7 @@ class TooltipText : public View {
   std::optional<qreal> baseline() const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void applyPending();

@@ -229,7 +229,7 @@ qreal AlertActions::minIntrinsicHeight(qreal width) const { return maxIntrinsicH
 
 qreal AlertActions::maxIntrinsicHeight(qreal width) const { return layoutAt(width).size.height(); }
 
-void AlertActions::resizeEvent(QResizeEvent*) {
+void AlertActions::layoutChildren() {
   const AlertActionsLayout l = layoutAt(width());
   for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i]->setGeometry(l.rects[i].toAlignedRect());
 }
@@ -478,7 +478,7 @@ QRectF AlertDialog::cardRect() const {
 
 QSizeF AlertDialog::measure(const BoxConstraints& constraints) const { return measureWidget(frame_, constraints); }
 
-void AlertDialog::resizeEvent(QResizeEvent*) { press_->setGeometry(rect()); }
+void AlertDialog::layoutChildren() { press_->setGeometry(rect()); }
 
 void AlertDialog::relayout() {
   if (frame_) frame_->relayout();

@@ -64,7 +64,7 @@ class AlertActions : public View {
   qreal maxIntrinsicHeight(qreal width) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   std::vector<QWidget*> actions_;
@@ -117,7 +117,7 @@ class AlertDialog : public View, public AccessibleNode {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   AlertDialogArgs args_;

@@ -123,9 +123,7 @@ void AlertScrim::mouseReleaseEvent(QMouseEvent* e) {
   handleRelease();
 }
 
-void AlertScrim::resizeEvent(QResizeEvent*) {
-  if (veil_) veil_->setGeometry(rect());
-}
+void AlertScrim::layoutChildren() { if (veil_) veil_->setGeometry(rect()); }
 
 // ---- transition ----
 

@@ -37,7 +37,7 @@ ExpandingCard::ExpandingCard(ClosedBuilder closedBuilder, OpenBuilder openBuilde
 
 QSizeF ExpandingCard::measure(const BoxConstraints& constraints) const { return measureWidget(holder_, constraints); }
 
-void ExpandingCard::resizeEvent(QResizeEvent*) { holder_->setGeometry(rect()); }
+void ExpandingCard::layoutChildren() { holder_->setGeometry(rect()); }
 
 void ExpandingCard::open() {
   Navigator* nav = Navigator::maybeOf(this);

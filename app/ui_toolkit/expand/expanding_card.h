@@ -46,7 +46,7 @@ class ExpandingCard : public View {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   friend class ExpandRoute;

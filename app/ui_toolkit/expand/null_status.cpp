@@ -439,7 +439,7 @@ void NullStatus::showEvent(QShowEvent* event) {
   applyEntrance();
 }
 
-void NullStatus::resizeEvent(QResizeEvent*) { relayout(); }
+void NullStatus::layoutChildren() { relayout(); }
 
 void NullStatus::wheelEvent(QWheelEvent* event) {
   const double delta = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * 48;
@@ -693,7 +693,7 @@ void NullStatusSwitcher::restyle() {
   if (leaving_ && leaving_ != current_) look(leaving_, Curves::easeIn()->transform(leave_.value()));
 }
 
-void NullStatusSwitcher::resizeEvent(QResizeEvent*) {
+void NullStatusSwitcher::layoutChildren() {
   if (hold_) hold_->setGeometry(rect());
   else box_->setGeometry(rect());
   for (QWidget* w : box_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setGeometry(box_->rect());

@@ -152,7 +152,7 @@ class NullStatus : public View {
  protected:
   void wheelEvent(QWheelEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -206,7 +206,7 @@ class NullStatusSwitcher : public View {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

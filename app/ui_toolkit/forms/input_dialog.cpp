@@ -147,9 +147,6 @@ void InputDialog::pop(std::optional<QString> result) {
 
 QSizeF InputDialog::measure(const BoxConstraints& constraints) const { return measureWidget(dialog_, constraints); }
 
-void InputDialog::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  dialog_->setGeometry(rect());
-}
+void InputDialog::layoutChildren() { dialog_->setGeometry(rect()); }
 
 }  // namespace quorvex::ui

@@ -192,9 +192,6 @@ QSizeF SearchField::measure(const BoxConstraints& constraints) const {
   return c.constrain(QSizeF(s.width(), fieldHeight()));
 }
 
-void SearchField::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  field_->setGeometry(rect());
-}
+void SearchField::layoutChildren() { field_->setGeometry(rect()); }
 
 }  // namespace quorvex::ui

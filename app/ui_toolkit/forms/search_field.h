@@ -60,7 +60,7 @@ class SearchField : public View {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
   void showEvent(QShowEvent* event) override;
 

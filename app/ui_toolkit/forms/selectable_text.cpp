@@ -128,9 +128,6 @@ QSizeF SelectableText::measure(const BoxConstraints& constraints) const {
   return measureWidget(field_, constraints);
 }
 
-void SelectableText::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  field_->setGeometry(rect());
-}
+void SelectableText::layoutChildren() { field_->setGeometry(rect()); }
 
 }  // namespace quorvex::ui

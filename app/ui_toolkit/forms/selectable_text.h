@@ -55,7 +55,7 @@ class SelectableText : public View {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -129,10 +129,7 @@ QSizeF TextFormField::measure(const BoxConstraints& constraints) const {
   return measureWidget(textField_, constraints);
 }
 
-void TextFormField::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  textField_->setGeometry(rect());
-}
+void TextFormField::layoutChildren() { textField_->setGeometry(rect()); }
 
 SecretTextFormField::SecretTextFormField(SecretTextFormFieldArgs args, QWidget* parent)
     : View(parent), args_(std::move(args)) {
@@ -185,9 +182,6 @@ QSizeF SecretTextFormField::measure(const BoxConstraints& constraints) const {
   return measureWidget(field_, constraints);
 }
 
-void SecretTextFormField::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  field_->setGeometry(rect());
-}
+void SecretTextFormField::layoutChildren() { field_->setGeometry(rect()); }
 
 }  // namespace quorvex::ui

@@ -57,7 +57,7 @@ class TextFormField : public View, public FormFieldHolder {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   TextFieldArgs fieldArgs() const;
@@ -97,7 +97,7 @@ class SecretTextFormField : public View, public FormFieldHolder {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void showEvent(QShowEvent* event) override;
 
  private:

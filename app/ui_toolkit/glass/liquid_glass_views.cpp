@@ -159,9 +159,7 @@ void LiquidGlassHost::paintEvent(QPaintEvent* event) {
   layer_->capture(this, event->region());
 }
 
-void LiquidGlassHost::resizeEvent(QResizeEvent*) {
-  if (child_) child_->setGeometry(rect());
-}
+void LiquidGlassHost::layoutChildren() { if (child_) child_->setGeometry(rect()); }
 
 // --- Glass view ----------------------------------------------------------------
 
@@ -438,9 +436,7 @@ void LiquidGlassFade::handleOpacity() {
   update();
 }
 
-void LiquidGlassFade::resizeEvent(QResizeEvent*) {
-  if (child_) child_->setGeometry(rect());
-}
+void LiquidGlassFade::layoutChildren() { if (child_) child_->setGeometry(rect()); }
 
 void LiquidGlassFade::push(QPainter& painter, QPointF offset, int alpha, const std::function<void(QPainter&)>& paint) {
   if (alpha <= 0 || !paint) return;
@@ -486,8 +482,6 @@ void LiquidGlassVeil::paintEvent(QPaintEvent*) {
   p.fillRect(layer_->rect, c->toQColor());
 }
 
-void LiquidGlassVeil::resizeEvent(QResizeEvent*) {
-  if (child_) child_->setGeometry(rect());
-}
+void LiquidGlassVeil::layoutChildren() { if (child_) child_->setGeometry(rect()); }
 
 }  // namespace quorvex::ui

@@ -65,7 +65,7 @@ class LiquidGlassHost : public View {
   ~LiquidGlassHost() override;
   void setGlassEnabled(bool enabled);
   bool glassEnabled() const { return enabled_; }
-  // Not a SingleChildView: glass children are adopted so the host's capture knows them.
+  // Not a SingleChildView: its size is the child's measure alone (no intrinsic sizes or baseline passed on).
   void setChild(QWidget* child);
   QWidget* child() const { return child_; }
   // Gives the child up unparented and not deleted; the caller owns it.
@@ -76,7 +76,7 @@ class LiquidGlassHost : public View {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void release();
@@ -115,7 +115,7 @@ class LiquidGlass : public View {
   void setPressed(bool pressed);
   // A fixed glow; while set, the press animation is off.
   void setGlow(std::optional<LiquidGlassGlow> glow);
-  // Not a SingleChildView: glass children are adopted so the host's capture knows them.
+  // Not a SingleChildView: its size is the child's measure alone (no intrinsic sizes or baseline passed on).
   void setChild(QWidget* child);
 
   const LiquidGlassStyle& glassStyle() const { return style_; }
@@ -182,7 +182,7 @@ class LiquidGlassFade : public View {
   ~LiquidGlassFade() override;
   // The same animation object changes nothing.
   void setOpacity(AnimationController* opacity);
-  // Not a SingleChildView: glass children are adopted so the host's capture knows them.
+  // Not a SingleChildView: its size is the child's measure alone (no intrinsic sizes or baseline passed on).
   void setChild(QWidget* child);
   QWidget* child() const { return child_; }
   // The opacity clamped to 0..1, as 0..255 by rounding.
@@ -194,7 +194,7 @@ class LiquidGlassFade : public View {
   static void push(QPainter& painter, QPointF offset, int alpha, const std::function<void(QPainter&)>& paint);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void handleOpacity();
@@ -219,7 +219,7 @@ class LiquidGlassVeil : public View {
   // The colour at the animation's value; the same animation object changes
   // nothing.
   void setColor(AnimationController* animation, ColorAt colorAt);
-  // Not a SingleChildView: glass children are adopted so the host's capture knows them.
+  // Not a SingleChildView: its size is the child's measure alone (no intrinsic sizes or baseline passed on).
   void setChild(QWidget* child);
   QWidget* child() const { return child_; }
   // The veil as last painted; none while it is transparent.
@@ -230,7 +230,7 @@ class LiquidGlassVeil : public View {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   AnimationController* animation_ = nullptr;

@@ -171,10 +171,7 @@ void AnimatedGlyph::apply() {
 
 QSizeF AnimatedGlyph::measure(const BoxConstraints& constraints) const { return icon_->measure(constraints); }
 
-void AnimatedGlyph::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  icon_->setGeometry(rect());
-}
+void AnimatedGlyph::layoutChildren() { icon_->setGeometry(rect()); }
 
 void paintCaptionGlyph(QPainter& p, CaptionGlyph glyph, QSizeF size, Color color) {
   QPen pen(color.toQColor(), 1.0);

@@ -196,7 +196,7 @@ QSizeF SkeletonText::measure(const BoxConstraints& constraints) const {
   return constraints.sane().constrain(QSizeF(width_, lineHeight()));
 }
 
-void SkeletonText::resizeEvent(QResizeEvent*) { placePill(); }
+void SkeletonText::layoutChildren() { placePill(); }
 
 void SkeletonText::dependenciesChanged() {
   // Follow the default text style and the text scale.

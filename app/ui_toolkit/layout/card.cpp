@@ -238,10 +238,7 @@ void InfoHeader::place() {
   setToolTip(cut_ ? info_.label : QString());
 }
 
-void InfoHeader::resizeEvent(QResizeEvent* e) {
-  View::resizeEvent(e);
-  place();
-}
+void InfoHeader::layoutChildren() { place(); }
 
 void InfoHeader::dependenciesChanged() {
   if (icon_) icon_->setColor(colorScheme(this)->onSurfaceVariant);

@@ -91,7 +91,7 @@ class InfoHeader : public View {
   GlyphIcon* icon() const { return icon_; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void paintEvent(QPaintEvent* event) override;
   void dependenciesChanged() override;
 

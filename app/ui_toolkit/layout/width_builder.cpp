@@ -53,9 +53,6 @@ QSizeF KeepScope::measure(const BoxConstraints& constraints) const {
 
 std::optional<qreal> KeepScope::baseline() const { return child_ ? baselineOf(child_) : std::nullopt; }
 
-void KeepScope::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (child_) child_->setGeometry(rect());
-}
+void KeepScope::layoutChildren() { if (child_) child_->setGeometry(rect()); }
 
 }  // namespace quorvex::ui

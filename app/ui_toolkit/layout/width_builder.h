@@ -45,7 +45,7 @@ class KeepScope : public View {
   std::optional<qreal> baseline() const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   QWidget* child_;

@@ -65,10 +65,7 @@ void NavigationBar::place() {
   }
 }
 
-void NavigationBar::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  place();
-}
+void NavigationBar::layoutChildren() { place(); }
 
 void NavigationBar::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -692,10 +692,7 @@ void NavigationDock::syncGlass() {
 
 NavigationDock::~NavigationDock() { delete shadow_.data(); }
 
-void NavigationDock::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  place();
-}
+void NavigationDock::layoutChildren() { place(); }
 
 void NavigationDock::dependenciesChanged() {
   syncGlass();

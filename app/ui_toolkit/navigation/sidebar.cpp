@@ -405,10 +405,7 @@ QSizeF SidebarPane::measure(const BoxConstraints& constraints) const {
   return constraints.constrain(QSizeF(sidebar::paneWidth(g, config_.t), h));
 }
 
-void SidebarPane::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  place();
-}
+void SidebarPane::layoutChildren() { place(); }
 
 void SidebarPane::paintEvent(QPaintEvent*) {}
 

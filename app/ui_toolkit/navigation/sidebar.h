@@ -146,7 +146,7 @@ class SidebarPane : public View {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
 

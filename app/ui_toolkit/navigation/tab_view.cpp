@@ -268,10 +268,7 @@ void TabBarView::rebuildChildren() {
   pager_->setPages(childrenWithKey_);
 }
 
-void TabBarView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  pager_->setGeometry(rect());
-}
+void TabBarView::layoutChildren() { pager_->setGeometry(rect()); }
 
 void TabBarView::handleAnimationTick() {
   if (scrollCount_ > 0 || !controller_ || !controller_->indexIsChanging()) return;

@@ -119,7 +119,7 @@ class TabBarView : public View {
   bool handleScrollNotification(const ScrollNotification& notification);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void listen();

@@ -35,8 +35,6 @@ QSizeF Hideable::measure(const BoxConstraints& constraints) const {
   return measureWidget(child_, constraints);
 }
 
-void Hideable::resizeEvent(QResizeEvent*) {
-  if (child_) child_->setGeometry(rect());
-}
+void Hideable::layoutChildren() { if (child_) child_->setGeometry(rect()); }
 
 }  // namespace quorvex::ui

@@ -266,7 +266,7 @@ QSizeF NavigatorResizable::measure(const BoxConstraints& constraints) const {
   return constraints.sane().constrain(sizes_->value());
 }
 
-void NavigatorResizable::resizeEvent(QResizeEvent*) { navigator_->setGeometry(rect()); }
+void NavigatorResizable::layoutChildren() { navigator_->setGeometry(rect()); }
 
 // ---- ContentBoundary ----
 

@@ -83,7 +83,7 @@ class NavigatorResizable : public View {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   std::unique_ptr<RouteSizes> sizes_;

@@ -71,9 +71,7 @@ QSizeF ContextMenuRegion::measure(const BoxConstraints& constraints) const {
   return child_ ? measureWidget(child_, constraints) : constraints.sane().constrain(QSizeF());
 }
 
-void ContextMenuRegion::resizeEvent(QResizeEvent*) {
-  if (child_) child_->setGeometry(rect());
-}
+void ContextMenuRegion::layoutChildren() { if (child_) child_->setGeometry(rect()); }
 
 void ContextMenuRegion::open(QPointF global, bool avoid, bool byKeys) {
   PopupNavigator* navigator = PopupNavigator::of(this);

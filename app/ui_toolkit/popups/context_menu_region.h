@@ -32,7 +32,7 @@ class ContextMenuRegion : public View {
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   // `global` is a global position; `avoid` keeps the menu off the row.

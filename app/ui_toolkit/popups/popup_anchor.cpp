@@ -310,9 +310,6 @@ QSizeF PopupAnchor::measure(const BoxConstraints& constraints) const {
   return control_ ? measureWidget(control_, constraints) : constraints.sane().constrain(QSizeF());
 }
 
-void PopupAnchor::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (control_) control_->setGeometry(rect());
-}
+void PopupAnchor::layoutChildren() { if (control_) control_->setGeometry(rect()); }
 
 }  // namespace quorvex::ui

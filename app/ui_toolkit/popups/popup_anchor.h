@@ -80,7 +80,7 @@ class PopupAnchor : public View {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void handlePress(const PointerEvent& down);

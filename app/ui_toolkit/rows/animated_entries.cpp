@@ -316,7 +316,7 @@ QSizeF AnimatedEntries::measure(const BoxConstraints& constraints) const {
   return constraints.constrain({w, h});
 }
 
-void AnimatedEntries::resizeEvent(QResizeEvent*) { place(); }
+void AnimatedEntries::layoutChildren() { place(); }
 
 void AnimatedEntries::place() {
   double y = 0;

@@ -191,7 +191,7 @@ QSizeF DecorationListItem::measure(const BoxConstraints& constraints) const {
   return measureWidget(card_, constraints);
 }
 
-void DecorationListItem::resizeEvent(QResizeEvent*) {
+void DecorationListItem::layoutChildren() {
   card_->setGeometry(rect());
   separator_->setGeometry(rect());
   separator_->raise();
@@ -242,7 +242,7 @@ DisclosureIndicator::DisclosureIndicator(QWidget* parent) : View(parent), icon_(
 
 QSizeF DisclosureIndicator::measure(const BoxConstraints& constraints) const { return constraints.constrain({48, 48}); }
 
-void DisclosureIndicator::resizeEvent(QResizeEvent*) {
+void DisclosureIndicator::layoutChildren() {
   const QSizeF s = measureWidget(icon_, BoxConstraints::loose(size()));
   icon_->setGeometry(QRectF(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s).toAlignedRect());
 }

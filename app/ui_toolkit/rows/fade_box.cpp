@@ -197,8 +197,6 @@ QSizeF MemoBuilder::measure(const BoxConstraints& constraints) const {
   return child_ ? measureWidget(child_, constraints) : constraints.smallest();
 }
 
-void MemoBuilder::resizeEvent(QResizeEvent*) {
-  if (child_) child_->setGeometry(rect());
-}
+void MemoBuilder::layoutChildren() { if (child_) child_->setGeometry(rect()); }
 
 }  // namespace quorvex::ui

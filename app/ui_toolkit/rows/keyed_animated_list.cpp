@@ -186,7 +186,7 @@ QSizeF KeyedRow::measure(const BoxConstraints& constraints) const {
   return constraints.constrain({w, h});
 }
 
-void KeyedRow::resizeEvent(QResizeEvent*) {
+void KeyedRow::layoutChildren() {
   // Top-aligned at full height; the box clips what it has not yet unfolded.
   const BoxConstraints across{double(width()), double(width()), 0, BoxConstraints::kInfinity};
   const double h = content_ ? measureWidget(content_, across).height() : 0;

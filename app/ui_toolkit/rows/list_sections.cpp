@@ -54,15 +54,7 @@ void GroupColumn::place() {
   }
 }
 
-void GroupColumn::resizeEvent(QResizeEvent*) { place(); }
-
-bool GroupColumn::event(QEvent* event) {
-  if (event->type() == QEvent::LayoutRequest) {
-    updateGeometry();
-    place();
-  }
-  return View::event(event);
-}
+void GroupColumn::layoutChildren() { place(); }
 
 void GroupColumn::dependenciesChanged() {
   notifyDescendants(this);
@@ -186,7 +178,7 @@ QSizeF ListHeader::measure(const BoxConstraints& constraints) const {
   return constraints.constrain({w, h + p.top() + p.bottom()});
 }
 
-void ListHeader::resizeEvent(QResizeEvent*) { place(); }
+void ListHeader::layoutChildren() { place(); }
 
 void ListHeader::dependenciesChanged() {
   const ColorSchemePtr scheme = contextColorScheme(this);
@@ -242,7 +234,7 @@ QSizeF ListFooter::measure(const BoxConstraints& constraints) const {
   return constraints.constrain({w, t.height() + p.top() + p.bottom()});
 }
 
-void ListFooter::resizeEvent(QResizeEvent*) {
+void ListFooter::layoutChildren() {
   const QMarginsF p = footerPadding();
   const QRectF inner = QRectF(QPointF(), size()).marginsRemoved(p);
   text_->setGeometry(inner.toAlignedRect());

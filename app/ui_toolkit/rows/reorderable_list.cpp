@@ -132,9 +132,7 @@ void ReorderDragStartListener::dependenciesChanged() {
   View::dependenciesChanged();
 }
 
-void ReorderDragStartListener::resizeEvent(QResizeEvent*) {
-  if (child_) child_->setGeometry(rect());
-}
+void ReorderDragStartListener::layoutChildren() { if (child_) child_->setGeometry(rect()); }
 
 // ---- OrmellReorderableListView
 

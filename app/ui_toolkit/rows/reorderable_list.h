@@ -57,7 +57,7 @@ class ReorderDragStartListener : public View {
   std::optional<qreal> baseline() const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:

@@ -315,7 +315,7 @@ void SortHandle::revealAfterMove(bool grew) {
       this);
 }
 
-void SortHandle::resizeEvent(QResizeEvent*) {
+void SortHandle::layoutChildren() {
   const QSizeF s = measureWidget(icon_, BoxConstraints::loose(size()));
   icon_->setGeometry(QRectF(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s).toAlignedRect());
 }

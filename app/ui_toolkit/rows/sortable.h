@@ -95,7 +95,7 @@ class SortHandle : public View, public AccessibleNode {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   bool handleKey(QKeyEvent* event, bool down);

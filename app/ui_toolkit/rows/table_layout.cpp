@@ -186,7 +186,7 @@ QRectF TableCells::cellRect(std::size_t column) const {
   return {x, (rowHeight_ - s.height()) / 2, s.width(), s.height()};
 }
 
-void TableCells::resizeEvent(QResizeEvent*) { place(); }
+void TableCells::layoutChildren() { place(); }
 
 void TableCells::refit(std::size_t column) {
   if (column >= cells_.size() || !cells_[column]) return;
@@ -257,7 +257,7 @@ void TableColumnResizer::rebuildHandles() {
   place();
 }
 
-void TableColumnResizer::resizeEvent(QResizeEvent*) { place(); }
+void TableColumnResizer::layoutChildren() { place(); }
 
 void TableColumnResizer::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LayoutDirectionChange) place();

@@ -67,7 +67,7 @@ class TableCells : public View {
   QRectF cellRect(std::size_t column) const;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void place();
@@ -94,7 +94,7 @@ class TableColumnResizer : public View {
   const std::vector<TableResizeHandle*>& handles() const { return handles_; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void changeEvent(QEvent* event) override;
 
  private:

@@ -227,7 +227,7 @@ void NestedPagedSheet::place() {
   update();
 }
 
-void NestedPagedSheet::resizeEvent(QResizeEvent*) { place(); }
+void NestedPagedSheet::layoutChildren() { place(); }
 
 void NestedPagedSheet::paintEvent(QPaintEvent*) {
   const ThemePtr theme = Theme::peek(this);
@@ -471,7 +471,7 @@ QSizeF FloatingHeaderBody::measure(const BoxConstraints& constraints) const {
   return c.constrain(QSizeF(body.width(), std::max<double>(body.height(), preferredHeight(toolBar_, width))));
 }
 
-void FloatingHeaderBody::resizeEvent(QResizeEvent*) { place(); }
+void FloatingHeaderBody::layoutChildren() { place(); }
 
 void FloatingHeaderBody::place() {
   const int w = width();

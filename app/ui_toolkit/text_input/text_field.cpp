@@ -751,8 +751,7 @@ QSizeF TextField::measure(const BoxConstraints& constraints) const {
   return c.constrain(measureWidget(e, BoxConstraints{w, w, 0, BoxConstraints::kInfinity}));
 }
 
-void TextField::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
+void TextField::layoutChildren() {
   if (decorator_ && args_.decoration) decorator_->setGeometry(rect());
   else if (editor()) editor()->setGeometry(rect());
 }

@@ -195,7 +195,7 @@ class TextField : public View {
   static ContextMenuBuilder& defaultContextMenuBuilder();
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;

@@ -117,7 +117,7 @@ QSizeF Chip::measure(const BoxConstraints& c) const {
   return c.constrain(QSizeF(s.width(), h));
 }
 
-void Chip::resizeEvent(QResizeEvent*) { card_->setGeometry(rect()); }
+void Chip::layoutChildren() { card_->setGeometry(rect()); }
 
 // Chips are often made before they are placed: the colours are read again
 // under the theme they end up in.
@@ -229,7 +229,7 @@ void TonalChip::setLabel(QString label) {
 
 QSizeF TonalChip::measure(const BoxConstraints& c) const { return measureWidget(padded_, c); }
 
-void TonalChip::resizeEvent(QResizeEvent*) {
+void TonalChip::layoutChildren() {
   if (surface_) surface_->setGeometry(rect());
   else padded_->setGeometry(rect());
 }
@@ -264,7 +264,7 @@ QSizeF MetaChip::measure(const BoxConstraints& c) const {
   return c.constrain(measureWidget(label_, c.deflate(m).loosen()).grownBy(m));
 }
 
-void MetaChip::resizeEvent(QResizeEvent*) {
+void MetaChip::layoutChildren() {
   label_->setGeometry(QRectF(QPointF(0, 0), QSizeF(size()))
                           .marginsRemoved(QMarginsF(kMetaChipPadX, kMetaChipPadY, kMetaChipPadX, kMetaChipPadY))
                           .toRect());

@@ -135,6 +135,6 @@ void HoverSlot::leaveEvent(QEvent* event) {
 QSizeF HoverSlot::measure(const BoxConstraints& constraints) const { return measureWidget(child_, constraints); }
 std::optional<qreal> HoverSlot::baseline() const { return baselineOf(child_); }
 
-void HoverSlot::resizeEvent(QResizeEvent*) { child_->setGeometry(rect()); }
+void HoverSlot::layoutChildren() { child_->setGeometry(rect()); }
 
 }  // namespace quorvex::ui

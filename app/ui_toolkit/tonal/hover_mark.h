@@ -91,7 +91,7 @@ class HoverSlot : public View {
  protected:
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   QPointer<HoverMark> mark_;

@@ -76,7 +76,7 @@ QSizeF MoreActionButton::measure(const BoxConstraints& c) const {
   return c.constrain(inner.grownBy(m));
 }
 
-void MoreActionButton::resizeEvent(QResizeEvent*) {
+void MoreActionButton::layoutChildren() {
   card_->setGeometry(QRectF(QPointF(0, 0), QSizeF(size()))
                          .adjusted(kMoreOuterX, kMoreOuterY, -kMoreOuterX, -kMoreOuterY)
                          .toRect());
@@ -99,7 +99,7 @@ DetailButton::DetailButton(GlyphPtr glyph, QString tooltip, std::function<void()
 
 QSizeF DetailButton::measure(const BoxConstraints& c) const { return c.constrain(QSizeF(kSide, kSide)); }
 
-void DetailButton::resizeEvent(QResizeEvent*) {
+void DetailButton::layoutChildren() {
   const QSizeF s = measureWidget(button_, BoxConstraints::loose(QSizeF(size())));
   button_->setGeometry(QRectF(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s).toRect());
 }

@@ -28,7 +28,7 @@ class MoreActionButton : public View {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   Card* card_;
@@ -48,7 +48,7 @@ class DetailButton : public View {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   IconButton* button_;

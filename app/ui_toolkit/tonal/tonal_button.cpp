@@ -193,7 +193,7 @@ void TonalButton::dependenciesChanged() {
 
 QSizeF TonalButton::measure(const BoxConstraints& constraints) const { return measureWidget(button_, constraints); }
 
-void TonalButton::resizeEvent(QResizeEvent*) {
+void TonalButton::layoutChildren() {
   press_->setGeometry(rect());
   host_->setGeometry(QRect(QPoint(0, 0), size()));
   button_->setGeometry(QRect(QPoint(0, 0), size()));
@@ -226,17 +226,16 @@ QSizeF TonalRow::measure(const BoxConstraints& constraints) const {
   return constraints.constrain(QSizeF(w, h));
 }
 
-void TonalRow::resizeEvent(QResizeEvent*) { place(); }
+void TonalRow::layoutChildren() { place(); }
 
 bool TonalRow::event(QEvent* event) {
-  // A child measured anew (a button narrowing as it leaves): the row and
-  // whoever holds it make room again.
-  if (event->type() == QEvent::LayoutRequest) {
-    place();
-    updateGeometry();
-    if (onRemeasured) onRemeasured();
-  }
-  return View::event(event);
+  // A child measured anew (a button narrowing as it leaves): the base
+  // places the row again and has whoever holds it make room; the owner
+  // hears of it after that.
+  const QEvent::Type type = event->type();
+  const bool taken = View::event(event);
+  if (type == QEvent::LayoutRequest && onRemeasured) onRemeasured();
+  return taken;
 }
 
 void TonalRow::place() {
@@ -385,7 +384,7 @@ QSizeF TonalButtonGroup::measure(const BoxConstraints& constraints) const {
   return constraints.constrain(measureWidget(row_, BoxConstraints{}.loosen()));
 }
 
-void TonalButtonGroup::resizeEvent(QResizeEvent*) {
+void TonalButtonGroup::layoutChildren() {
   const QRect r(QPoint(0, 0), size());
   press_->setGeometry(r);
   host_->setGeometry(r);

@@ -71,7 +71,7 @@ class TonalButton : public View {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:
@@ -97,7 +97,7 @@ class TonalRow : public View {
   std::function<void()> onRemeasured;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   bool event(QEvent* event) override;
 
  private:
@@ -126,7 +126,7 @@ class TonalButtonGroup : public View {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

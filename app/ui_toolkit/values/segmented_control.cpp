@@ -156,7 +156,7 @@ QSizeF SegmentedControlBase::measure(const BoxConstraints& constraints) const {
   return {c.hasBoundedWidth() ? c.maxWidth : c.constrainWidth(count() * 80.0), c.constrainHeight(kHeight)};
 }
 
-void SegmentedControlBase::resizeEvent(QResizeEvent*) { layoutSegments(); }
+void SegmentedControlBase::layoutChildren() { layoutSegments(); }
 
 void SegmentedControlBase::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LayoutDirectionChange) layoutSegments();

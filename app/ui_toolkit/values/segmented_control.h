@@ -47,7 +47,7 @@ class SegmentedControlBase : public View {
   virtual void segmentTapped(int index) = 0;
 
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void changeEvent(QEvent* event) override;
   void dependenciesChanged() override;
 

@@ -97,9 +97,7 @@ QSizeF Checkbox::measure(const BoxConstraints& constraints) const {
   return constraints.sane().constrain(QSizeF(kBox, kBox));
 }
 
-void Checkbox::resizeEvent(QResizeEvent*) {
-  region_->setGeometry((width() - kRegion) / 2, (height() - kRegion) / 2, kRegion, kRegion);
-}
+void Checkbox::layoutChildren() { region_->setGeometry((width() - kRegion) / 2, (height() - kRegion) / 2, kRegion, kRegion); }
 
 void Checkbox::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -51,7 +51,7 @@ class Checkbox : public View {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void applyEnabled();

@@ -1,7 +1,7 @@
 #include "app/views/forms/entry_dialog.h"
 
+#include "app/common/dialog_service.h"
 #include "app/common/input_parsing.h"
-#include "app/dialogs/dialogs.h"
 #include "app/l10n/app_localizations.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
@@ -137,7 +137,10 @@ Task<std::optional<QString>> showListEntryDialog(QWidget* context, ListEntryChec
   const QString label = check.valueLabel.value_or(entryTexts().value());
   const QString title = check.item ? entryTexts().edit() : entryTexts().add();
   const std::optional<int> maxLength = check.itemMaxLength;
-  auto shown = dialogs().showCommonDialog<QString>(
+  // Without a dialog service the question is dismissed.
+  DialogService* dialogs = dialogService();
+  if (!dialogs) co_return std::nullopt;
+  auto shown = dialogs->showCommonDialog<QString>(
       [check, label, title, maxLength](QWidget* parent) -> QWidget* {
         QPointer<QWidget> at(parent);
         return new EntryDialog(

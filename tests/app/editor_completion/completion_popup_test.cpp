@@ -4,6 +4,7 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "tests/app/editor/editor_test_support.h"
+#include "tests/support/editor_window.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -97,16 +98,8 @@ TEST(EditorCompletionPopupTest, TheComponentShowsThePopupAtTheCaretAndAPressAcce
   config.suggestionPopupBuilder = [](CodeEditor&, const CodeForgeSuggestionDetails& d, QWidget* previous) {
     return buildEditorCompletionPopup(d, codeStyle(14), previous);
   };
-  QWidget window;
-  window.resize(400, 300);
-  ui::MediaData media;
-  media.size = QSizeF(400, 300);
-  ui::placeMediaData(&window, media);
-  auto* editor = new CodeEditor(config, &window);
-  editor->resize(400, 300);
-  window.show();
-  QApplication::setActiveWindow(&window);
-  editor->field()->setFocus();
+  testing_support::EditorWindow host(config, {.media = true});
+  CodeEditor* editor = host.editor;
   QApplication::processEvents();
   clock->pumpUntilIdle();
   editor->viewport()->ensureLayout();
@@ -158,13 +151,8 @@ TEST(EditorCompletionPopupTest, KeysTypedIntoTheComponentOpenThePopupAfterTheDel
   config.suggestionPopupBuilder = [](CodeEditor&, const CodeForgeSuggestionDetails& d, QWidget* previous) {
     return buildEditorCompletionPopup(d, codeStyle(14), previous);
   };
-  QWidget window;
-  window.resize(400, 300);
-  auto* editor = new CodeEditor(config, &window);
-  editor->resize(400, 300);
-  window.show();
-  QApplication::setActiveWindow(&window);
-  editor->field()->setFocus();
+  testing_support::EditorWindow host(config);
+  CodeEditor* editor = host.editor;
   QApplication::processEvents();
   clock->pumpUntilIdle();
   editor->viewport()->ensureLayout();
@@ -228,11 +216,8 @@ TEST(EditorCompletionPopupTest, TabWalksSnippetStopsThenIndents) {
   CodeForgeConfig config;
   config.controller = &c;
   config.verticalScrollController = &vertical;
-  QWidget window;
-  window.resize(400, 300);
-  auto* editor = new CodeEditor(config, &window);
-  editor->resize(400, 300);
-  window.show();
+  testing_support::EditorWindow host(config, {.focus = false});
+  CodeEditor* editor = host.editor;
   QApplication::processEvents();
   const auto key = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
     QKeyEvent e(QEvent::KeyPress, k, m);

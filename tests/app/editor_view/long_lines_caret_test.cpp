@@ -1,6 +1,7 @@
 #include "app/editor/range_error.h"
 #include "app/editor/view/code_editor.h"
 #include "tests/app/editor_layout/field_rig.h"
+#include "tests/support/editor_window.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
 
@@ -198,16 +199,10 @@ TEST(CodeEditorView, aKeyboardInsetGrowingUnderTheFocusedFieldRevealsTheCaretAft
   config.controller = &c;
   config.verticalScrollController = &vertical;
   config.language = grammarFor(Language::yaml);
-  QWidget window;
-  window.resize(400, 300);
-  ui::MediaData media;
-  media.size = QSizeF(400, 300);
-  ui::placeMediaData(&window, media);
-  auto* editor = new CodeEditor(config, &window);
-  editor->resize(400, 300);
-  window.show();
-  QApplication::setActiveWindow(&window);
-  editor->field()->setFocus();
+  testing_support::EditorWindow host(config, {.media = true});
+  CodeEditor* editor = host.editor;
+  QWidget& window = host.window;
+  ui::MediaData& media = host.media;
   clock->pumpUntilIdle();
   ASSERT_TRUE(editor->field()->hasFocus());
   c.setSelection(TextSelection::collapsed(c.getLineStartOffset(150)));

@@ -9,6 +9,7 @@
 #include "app/views/shared_visuals.h"
 
 #include "app/common/scheduler.h"
+#include "app/dialogs/dialogs.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/expand/expanding_card.h"
 #include "app/ui_toolkit/forms/input_dialog.h"
@@ -344,6 +345,11 @@ TEST(visuals, InsideAGroupARowIsADecorationItemCarryingItsPosition) {
 
 TEST(visuals, InputRowAsksInADialogAndADismissalGivesNone) {
   ui::alert_test::Window w;
+  // The app's own dialog service asks, while the test runs.
+  struct AppDialogs {
+    AppDialogs() { setDialogService(std::make_shared<Dialogs>()); }
+    ~AppDialogs() { setDialogService(nullptr); }
+  } appDialogs;
   VirtualScheduler time;
   ScopedScheduler installed(time);
   ui::Navigator::setRoot(w.nav);

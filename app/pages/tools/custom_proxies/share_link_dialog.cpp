@@ -1,7 +1,7 @@
 #include "app/pages/tools/custom_proxies/share_link_dialog.h"
 
 #include "app/common/common_print.h"
-#include "app/dialogs/dialogs.h"
+#include "app/common/dialog_service.h"
 #include "app/l10n/app_localizations.h"
 #include "app/ui_toolkit/box_constraints.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
@@ -107,8 +107,11 @@ void ShareLinkDialog::layoutChildren() {
 }
 
 Task<std::optional<Json>> showShareLinkDialog(QWidget* context, QString initialLink, ShareLinkSubmit submit) {
+  // Without a dialog service the question is dismissed.
+  DialogService* dialogs = dialogService();
+  if (!dialogs) co_return std::nullopt;
   auto result = std::make_shared<std::optional<Json>>();
-  auto shown = dialogs().showCommonDialogValue(
+  auto shown = dialogs->showCommonDialogValue(
       [initialLink, submit, result](QWidget* parent) -> QWidget* {
         QPointer<QWidget> at(parent);
         return new ShareLinkDialog(initialLink, submit, [at, result](std::optional<Json> map) {

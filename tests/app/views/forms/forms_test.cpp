@@ -4,6 +4,7 @@
 // as the test says.
 #include "app/common/app_exception.h"
 #include "app/common/scheduler.h"
+#include "app/dialogs/dialogs.h"
 #include "app/providers/state/edit_notifier.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/dialogs/alert_dialog.h"
@@ -214,7 +215,22 @@ TEST_F(FormsWindow, ConfirmWithTwoValuesShowsTheMessageUnderTheFieldAndTheDialog
   EXPECT_EQ(answer->toString(), QStringLiteral("b"));
 }
 
+// The app's own dialog service while it lives.
+struct AppDialogs {
+  AppDialogs() { setDialogService(std::make_shared<Dialogs>()); }
+  ~AppDialogs() { setDialogService(nullptr); }
+};
+
+TEST_F(FormsWindow, WithoutADialogServiceTheListDialogAnswersDismissedAndShowsNothing) {
+  Task<std::optional<QString>> answer = showListEntryDialog(home, ListEntryCheck{});
+  settle();
+  ASSERT_TRUE(answer.isDone());
+  EXPECT_EQ(answer.result(), std::nullopt);
+  EXPECT_FALSE(findBelow<EntryDialog>(nav));
+}
+
 TEST_F(FormsWindow, TheListDialogShowsItsRefusalInsideTheCardAndCancelLeavesWithNothing) {
+  AppDialogs installed;
   const QString reason = QStringLiteral("Enter an IP range in CIDR form such as 192.168.0.0/16");
   const ListEntryCheck check{.itemValidator = [reason](const QString& v) -> std::optional<QString> {
     if (v.contains(QLatin1Char('/'))) return std::nullopt;
