@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -120,8 +122,14 @@ double coreFirstAnswerMs(const std::string& exe, const std::string& dir, int rou
 
   const auto start = Clock::now();
   const pid_t pid = spawn(exe.c_str(), socketPath.c_str());
-  const int pipe = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  if (pipe < 0) throw std::runtime_error("the core never connected");
+  pollfd ready{listener, POLLIN, 0};
+  const int pipe = ::poll(&ready, 1, 10000) == 1 ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+  if (pipe < 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(listener);
+    throw std::runtime_error("the core did not connect within 10 s: " + exe);
+  }
   writeFrame(pipe, init);
   const std::string reply = readFrame(pipe);
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -141,7 +149,7 @@ void BM_CoreStartVsForkExec(benchmark::State& state) {
   const char* roundsText = std::getenv("QV_START_ROUNDS");
   const int rounds = std::max(3, roundsText ? std::atoi(roundsText) : 41);
   Scratch scratch;
-  for (auto _ : state) {
+  for (auto _ : state) try {
     std::vector<double> anchor, core;
     coreFirstAnswerMs(exe, scratch.dir, -1);  // warms the page cache for both
     forkExecMs();
@@ -156,6 +164,8 @@ void BM_CoreStartVsForkExec(benchmark::State& state) {
     state.counters["rounds"] = rounds;
     std::fprintf(stderr, "median of %d: fork+exec %.3f ms, core to its first answer %.3f ms, ratio %.2f\n", rounds,
                  a, c, c / a);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
   }
 }
 BENCHMARK(BM_CoreStartVsForkExec)->Iterations(1)->Unit(benchmark::kMillisecond);
