@@ -10,12 +10,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 using namespace quorvex;
@@ -62,12 +65,46 @@ T await(const Task<T>& task) {
   return waitFor(task, 0s);  // the result, or the time-out's error
 }
 
+// Children of this process that have not exited yet (zombies do not count).
+int liveChildren() {
+  int live = 0;
+  QDir tasks("/proc/self/task");
+  for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile list(tasks.filePath(tid + "/children"));
+    if (!list.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& pid : list.readAll().split(' ')) {
+      if (pid.trimmed().isEmpty()) continue;
+      QFile stat("/proc/" + QString::fromLatin1(pid.trimmed()) + "/stat");
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      const QByteArray text = stat.readAll();
+      const qsizetype close = text.lastIndexOf(')');
+      if (close >= 0 && close + 2 < text.size() && text[close + 2] != 'Z') ++live;
+    }
+  }
+  return live;
+}
+
+// A core that is still exiting would slow the next fork+exec: the anchor is
+// timed once the last one has gone.
+void waitForExitedChildren() {
+  const auto until = Clock::now() + 10s;
+  while (liveChildren() > 0 && Clock::now() < until) {
+    QEventLoop loop;
+    QTimer::singleShot(1ms, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+}
+
+// The anchor is spawned as the app spawns the core (posix_spawn: a vfork and
+// an exec), so it does not grow with this process, which has loaded Qt and
+// the native library by then; a plain fork() of it took twice as long.
 double forkExecMs() {
   const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execl("/bin/true", "true", static_cast<char*>(nullptr));
-    ::_exit(127);
+  pid_t pid = 0;
+  char name[] = "true";
+  char* args[] = {name, nullptr};
+  if (::posix_spawn(&pid, "/bin/true", nullptr, nullptr, args, environ) != 0) {
+    throw std::runtime_error("cannot start /bin/true");
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -105,6 +142,7 @@ void BM_CoreColdStart(benchmark::State& state) {
     await(service->invoke(init, CoreMethod::coreInit));  // throws if the core refused it
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
     await(service->close());
+    waitForExitedChildren();
     return ms;
   };
   for (auto _ : state) {
