@@ -1,5 +1,7 @@
 #include "proxy_core/pipe_connection.h"
 
+#include "proxy_core/call_pool.h"
+
 #include <asio.hpp>
 
 #include <malloc.h>
@@ -82,8 +84,8 @@ class Connection {
     service_->waitForBackground(std::chrono::duration_cast<std::chrono::milliseconds>(
         std::max(std::chrono::steady_clock::duration{}, until - std::chrono::steady_clock::now())));
     if (running_ == 0) {
-      if (quick_) quick_->join();
-      if (slow_) slow_->join();
+      quick_.join();
+      slow_.join();
     }
     asio::error_code ignored;
     socket_.close(ignored);
@@ -126,8 +128,8 @@ class Connection {
         std::_Exit(2);
       }
     };
-    if (CoreService::isSlowMethod(method)) asio::post(pool(slow_, 8), std::move(job));
-    else asio::post(pool(quick_, 4), std::move(job));
+    if (CoreService::isSlowMethod(method)) slow_.post(std::move(job));
+    else quick_.post(std::move(job));
   }
 
   // The size of the reply as built, before any spill.
@@ -181,14 +183,10 @@ class Connection {
   std::atomic<bool> closed_{false};
   // Calls posted and not yet ended.
   std::atomic<int> running_{0};
-  // Made on first use (only the reading thread posts): a start answers its
-  // first call without waiting for a dozen threads it may never need.
-  static asio::thread_pool& pool(std::optional<asio::thread_pool>& p, std::size_t threads) {
-    if (!p) p.emplace(threads);
-    return *p;
-  }
-  std::optional<asio::thread_pool> quick_;
-  std::optional<asio::thread_pool> slow_;
+  // Their threads are made as calls need them: a start answers its first
+  // call without waiting for a dozen threads it may never need.
+  CallPool quick_{4};
+  CallPool slow_{8};
 };
 
 }  // namespace

@@ -748,7 +748,6 @@ ProxyEngine::ProxyEngine(EventSink events, LogSink log, int threads) : impl_(std
   asio::post(impl_->io, [weak = std::weak_ptr<Impl>(impl_)] {
     if (auto self = weak.lock()) self->scheduleTick();
   });
-  healthThread_ = std::thread([this] { healthLoop(); });
 }
 
 ProxyEngine::~ProxyEngine() {
@@ -757,7 +756,7 @@ ProxyEngine::~ProxyEngine() {
     healthStop_ = true;
   }
   healthWake_.notify_all();
-  healthThread_.join();
+  if (healthThread_.joinable()) healthThread_.join();
   // Let the closes run, so carried connections end as they do when closed
   // one by one; what is still waiting after a short while (a client
   // mid-handshake, a slow dial) is cut.
@@ -791,6 +790,7 @@ void ProxyEngine::configure(std::shared_ptr<const EngineConfig> next, bool retry
     healthConfigured_ = true;
   }
   healthWake_.notify_all();
+  std::call_once(healthStarted_, [this] { healthThread_ = std::thread([this] { healthLoop(); }); });
   std::optional<CoreError> failure;
   {
     std::lock_guard lock(impl_->listenMutex);

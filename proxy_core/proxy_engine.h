@@ -140,6 +140,8 @@ class ProxyEngine {
   // Set by a new configuration (and at the start): the loop reads it
   // before it sleeps again.
   bool healthConfigured_ = true;
+  // Made by the first configuration, the first that can ask for checks.
+  std::once_flag healthStarted_;
   std::thread healthThread_;
 };
 

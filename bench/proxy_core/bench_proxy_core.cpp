@@ -10,8 +10,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -20,7 +23,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr size_t kBytes = size_t(1) << 30;  // 1 GiB per copy
 
 sockaddr_in loopback(uint16_t port) {
   sockaddr_in a{};
@@ -126,10 +128,46 @@ int tunnel(uint16_t proxyPort, uint16_t target) {
   return fd;
 }
 
-double copySeconds(int fd) {
+bool recvExact(int fd, unsigned char* data, size_t n) {
+  while (n > 0) {
+    const ssize_t got = ::recv(fd, data, n, 0);
+    if (got <= 0) return false;
+    data += got;
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+int socks5(uint16_t proxyPort, uint16_t target) {
+  const int fd = connectTo(proxyPort);
+  const unsigned char hello[] = {5, 1, 0};
+  sendAll(fd, reinterpret_cast<const char*>(hello), sizeof hello);
+  unsigned char choice[2];
+  if (!recvExact(fd, choice, 2) || choice[0] != 5 || choice[1] != 0) throw std::runtime_error("SOCKS5 refused");
+  const unsigned char request[] = {5, 1, 0, 1, 127, 0, 0, 1, static_cast<unsigned char>(target >> 8),
+                                   static_cast<unsigned char>(target & 0xff)};
+  sendAll(fd, reinterpret_cast<const char*>(request), sizeof request);
+  unsigned char head[4];
+  if (!recvExact(fd, head, 4) || head[1] != 0) throw std::runtime_error("SOCKS5 CONNECT refused");
+  unsigned char rest[18 + 255];
+  size_t restBytes = head[3] == 1 ? 6 : head[3] == 4 ? 18 : 0;
+  if (head[3] == 3) {
+    if (!recvExact(fd, rest, 1)) throw std::runtime_error("SOCKS5 reply cut");
+    restBytes = rest[0] + 2u;
+  }
+  if (!recvExact(fd, rest, restBytes)) throw std::runtime_error("SOCKS5 reply cut");
+  return fd;
+}
+
+size_t copyBytes() {
+  const char* mib = std::getenv("QV_COPY_MIB");
+  return size_t(mib ? std::max(1, std::atoi(mib)) : 1024) << 20;
+}
+
+double copySeconds(int fd, size_t bytes) {
   std::vector<char> chunk(1 << 20, 'x');
   const auto start = Clock::now();
-  for (size_t sent = 0; sent < kBytes; sent += chunk.size()) sendAll(fd, chunk.data(), chunk.size());
+  for (size_t sent = 0; sent < bytes; sent += chunk.size()) sendAll(fd, chunk.data(), chunk.size());
   ::shutdown(fd, SHUT_WR);
   char c;
   while (::recv(fd, &c, 1, 0) > 0) {
@@ -138,18 +176,40 @@ double copySeconds(int fd) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Each round copies the same bytes direct to the sink, through an HTTP
+// CONNECT tunnel and through SOCKS5, so a slow spell of the machine falls
+// on all three; the ratios are of the medians. QV_COPY_MIB sets the size of
+// one copy (default 1024), QV_COPY_ROUNDS the rounds (default 5).
 void BM_MixedPortThroughput(benchmark::State& state) {
   Server sink(false);
   Engine engine;
+  const size_t bytes = copyBytes();
+  const char* roundsText = std::getenv("QV_COPY_ROUNDS");
+  const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 5);
   for (auto _ : state) {
-    const double direct = copySeconds(connectTo(sink.port()));
-    const double proxied = copySeconds(tunnel(engine.port, sink.port()));
-    state.SetIterationTime(proxied);
-    state.counters["direct_MiB_per_s"] = static_cast<double>(kBytes) / direct / (1 << 20);
-    state.counters["proxy_MiB_per_s"] = static_cast<double>(kBytes) / proxied / (1 << 20);
-    state.counters["ratio_vs_direct"] = direct / proxied;  // goal: at least 0.5
+    std::vector<double> direct, connect, socks;
+    for (int r = 0; r < rounds; ++r) {
+      direct.push_back(copySeconds(connectTo(sink.port()), bytes));
+      connect.push_back(copySeconds(tunnel(engine.port, sink.port()), bytes));
+      socks.push_back(copySeconds(socks5(engine.port, sink.port()), bytes));
+    }
+    const double d = median(direct), h = median(connect), s = median(socks);
+    state.SetIterationTime(h);
+    const double mib = static_cast<double>(bytes) / (1 << 20);
+    state.counters["direct_MiB_per_s"] = mib / d;
+    state.counters["connect_MiB_per_s"] = mib / h;
+    state.counters["socks5_MiB_per_s"] = mib / s;
+    state.counters["connect_vs_direct"] = d / h;  // goal: at least 0.95
+    state.counters["socks5_vs_direct"] = d / s;   // goal: at least 0.95
+    std::fprintf(stderr, "median of %d copies of %.0f MiB: direct %.0f MiB/s, CONNECT %.0f (%.2fx), SOCKS5 %.0f (%.2fx)\n",
+                 rounds, mib, mib / d, mib / h, d / h, mib / s, d / s);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_MixedPortThroughput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
