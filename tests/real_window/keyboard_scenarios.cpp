@@ -230,6 +230,59 @@ void keyboardFocusReturns(Stage& s) {
 
 namespace {
 
+// The Proxies page of the seeded profile at the stage's size: the first
+// group's header (left column, top) with its buttons once open, and its
+// first two members under it.
+const QRect kProxyHeader(237, 116, 506, 61), kLocate(607, 126, 40, 41), kGroupTest(647, 126, 40, 41),
+    kFold(693, 126, 40, 41), kFirstMember(247, 177, 239, 86), kSecondMember(494, 177, 239, 86),
+    kHeaderSelection(312, 148, 200, 20);
+
+bool ringAt(Stage& s, const QImage& without, QRect where) {
+  return s.waitUntil([&] { return changedShare(s.picture(), without, where, 6) > 0.02; }, 3s);
+}
+
+}  // namespace
+
+// An open group by the keys alone: Tab reaches its header, Return opens
+// it, and the next Tabs go to its locate and delay-test buttons, its fold
+// button and then its members in order, each with its ring; Return on a
+// member selects it.
+void keyboardProxiesGroup(Stage& s) {
+  s.check(s.app().seed(), "qv-devtool fixture seed failed\n" + s.app().logTail());
+  s.startApp({"--route", "proxies"});
+  s.settle();
+  const QImage rest = s.picture();
+  int tabs = 0;
+  for (; tabs < 24; ++tabs) {
+    s.key(kTab);
+    s.settle();
+    if (changedShare(s.picture(), rest, kProxyHeader, 6) > 0.02) break;
+  }
+  s.check(tabs < 24, "Tab never reached the first group's header");
+  const QImage ringed = s.picture();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), ringed, kFirstMember, 6) > 0.1; }, 5s),
+          "Return on the group's header did not open it");
+  s.settle();
+  const QImage open = s.picture();
+  const std::pair<QRect, const char*> stops[] = {{kLocate, "its locate button"},
+                                                 {kGroupTest, "its delay test"},
+                                                 {kFold, "its fold button"},
+                                                 {kFirstMember, "its first member"},
+                                                 {kSecondMember, "its second member"}};
+  for (const auto& [where, what] : stops) {
+    s.key(kTab);
+    s.check(ringAt(s, open, where), std::string("Tab after the open group's header did not go on to ") + what);
+    s.settle();
+  }
+  const QImage before = s.picture();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), before, kHeaderSelection, 6) > 0.02; }, 5s),
+          "Return on the second member did not select it: the header still names the first");
+}
+
+namespace {
+
 // The hot-key bindings as stored; an empty list when unreadable.
 nlohmann::json storedHotKeys(const QString& dataHome) {
   std::ifstream in((dataHome + "/shared_preferences.json").toStdString());
