@@ -157,6 +157,28 @@ QWidget* FocusKeeper::nearestStop(QWidget* ancestor, QPoint at) {
   return best;
 }
 
+FocusSpot FocusSpot::of(QWidget* control) {
+  FocusSpot spot;
+  if (!control || control->isWindow()) return spot;
+  spot.control_ = control;
+  spot.window_ = control->window();
+  spot.at_ = centreInWindow(control);
+  for (QWidget* w = control->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) spot.chain_.emplace_back(w);
+  return spot;
+}
+
+QWidget* FocusSpot::target() const {
+  if (!window_ || !window_->isVisible()) return nullptr;
+  if (control_ && control_->window() == window_ && control_->isVisible() && control_->isEnabled() &&
+      (control_->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+    return control_;
+  for (const QPointer<QWidget>& a : chain_) {
+    if (!a || !a->isVisible() || a->window() != window_) continue;
+    if (QWidget* stop = FocusKeeper::nearestStop(a, at_)) return stop;
+  }
+  return nullptr;
+}
+
 namespace {
 
 struct RemoteScopeFlag {

@@ -71,6 +71,24 @@ class FocusKeeper : public QObject {
   bool pending_ = false;
 };
 
+// Where a control with the keys stood: the control, its ancestors and its
+// centre in the window. What takes the keys back is the control while it
+// can, else the traversable control nearest that centre under its nearest
+// ancestor still shown (its counterpart when a layout was built anew).
+class FocusSpot {
+ public:
+  static FocusSpot of(QWidget* control);
+  QWidget* control() const { return control_; }
+  QWidget* target() const;
+  bool empty() const { return !window_; }
+
+ private:
+  QPointer<QWidget> control_;
+  std::vector<QPointer<QWidget>> chain_;  // inner first
+  QPointer<QWidget> window_;
+  QPoint at_;
+};
+
 // Keeps FocusMovedByKey watching while it lives, and tells the widgets
 // below `host` whether the remote-control (directional key) mode is on.
 class RemoteFocusAdapter : public QObject {

@@ -21,9 +21,7 @@ namespace quorvex::real_window {
 using Clock = std::chrono::steady_clock;
 
 // Scenario id -> the fault that makes it fail today.
-const std::map<std::string, std::string> kExpectedToFail = {
-    {"keyboard_focus_resize", "the phone and wide forms build their pages apart: the focus lands on the caption"},
-};
+const std::map<std::string, std::string> kExpectedToFail = {};
 
 // ---- Stage ----
 
