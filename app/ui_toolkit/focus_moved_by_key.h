@@ -56,8 +56,9 @@ class FocusKeeper : public QObject {
   ~FocusKeeper() override;
 
   // The traversable control under `ancestor` closest to `at` (in
-  // `ancestor`'s window), not covered by anything drawn over it.
-  static QWidget* nearestStop(QWidget* ancestor, QPoint at);
+  // `ancestor`'s window), not covered by anything drawn over it unless
+  // `covered` is allowed (a page still leaving over it).
+  static QWidget* nearestStop(QWidget* ancestor, QPoint at, bool covered = false);
 
  private:
   struct Spot {
@@ -79,7 +80,7 @@ class FocusSpot {
  public:
   static FocusSpot of(QWidget* control);
   QWidget* control() const { return control_; }
-  QWidget* target() const;
+  QWidget* target(bool covered = false) const;
   bool empty() const { return !window_; }
 
  private:

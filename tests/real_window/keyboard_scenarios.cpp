@@ -134,6 +134,9 @@ struct FocusRoad {
   QRect opener;
   std::function<void(Stage&)> open;
   std::function<void(Stage&)> close;
+  // On a page that Tab scrolls, the opener is reached by this many Tabs
+  // instead of by its ring at its place.
+  int tabs = 0;
 };
 
 void focusComesBack(Stage& s, const FocusRoad& road) {
@@ -144,7 +147,7 @@ void focusComesBack(Stage& s, const FocusRoad& road) {
   for (; tabs < 40; ++tabs) {
     s.key(kTab);
     s.settle();
-    if (changedShare(s.picture(), rest, road.opener, 6) > 0.02) break;
+    if (road.tabs ? tabs + 1 == road.tabs : changedShare(s.picture(), rest, road.opener, 6) > 0.02) break;
   }
   s.check(tabs < 40, std::string(road.name) + ": Tab never reached the opener");
   const QImage ringed = s.picture();
@@ -185,6 +188,36 @@ const std::vector<FocusRoad>& focusRoads() {
          s.key(kReturn);
          // The file dialog is a window of its own.
          std::this_thread::sleep_for(1500ms);
+       },
+       [](Stage& s) { s.key(kEscape); }},
+      // Return in the form's first field saves it at once.
+      {"Port form by Return",
+       [](Stage& s) {
+         s.startApp({"--route", "tools/general"});
+         s.wheel(QPoint(740, 400), 2);
+         s.settle();
+       },
+       QRect(16, 662, 1248, 53), [](Stage& s) { pressAndWait(s, kReturn, "the Port form"); },
+       [](Stage& s) {
+         const QImage form = s.picture();
+         s.key(kReturn);
+         s.check(s.waitUntil([&] { return changedShare(s.picture(), form, kWindowArea, 6) > 0.1; }, 8s),
+                 "Return in the Port form's first field did not save it");
+       },
+       15},
+      // Dark chosen and Light again: the page is built anew twice.
+      {"Theme changed then back by Escape", [](Stage& s) { s.startApp({"--route", "tools"}); },
+       QRect(237, 367, 1027, 56),
+       [](Stage& s) {
+         pressAndWait(s, kReturn, "the Theme page");
+         for (int i = 0; i < 4; ++i) {  // the back arrow, System, Light, Dark
+           s.key(kTab);
+           s.settle();
+         }
+         pressAndWait(s, kReturn, "the dark theme", 0.3);
+         s.key(kTab, false, true);
+         s.settle();
+         pressAndWait(s, kReturn, "the light theme again", 0.3);
        },
        [](Stage& s) { s.key(kEscape); }},
       {"window shown again by a second start", [](Stage& s) { s.startApp(); }, QRect(1234, 0, 46, 32),
