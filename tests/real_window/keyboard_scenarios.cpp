@@ -2,6 +2,7 @@
 // the caption's pin, which makes the window again.
 #include "tests/real_window/scenario_steps.h"
 
+#include "tests/real_window/loopback.h"
 #include "tests/real_window/stage.h"
 
 #include <nlohmann/json.hpp>
@@ -137,7 +138,23 @@ struct FocusRoad {
   // On a page that Tab scrolls, the opener is reached by this many Tabs
   // instead of by its ring at its place.
   int tabs = 0;
+  // For an opener that goes away on the road: what shows the focus came
+  // back to a neighbour, instead of the opener's ring.
+  std::function<void(Stage&)> landed = nullptr;
 };
+
+// The focus is on a control of the window with its ring: Shift+Tab and Tab
+// come back to the same picture. Lost to nothing (or to a page, where no
+// ring shows), Tab would start from the caption or land elsewhere.
+void focusOnAControl(Stage& s, const std::string& road) {
+  s.settle();
+  const QImage now = s.picture();
+  s.key(kTab, false, true);
+  s.settle();
+  s.key(kTab);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), now, QRect(QPoint(0, 0), kWindowSize), 6) < 0.002; }, 3s),
+          road + ": Shift+Tab and Tab did not come back to where the keys were: they were on no control");
+}
 
 void focusComesBack(Stage& s, const FocusRoad& road) {
   road.start(s);
@@ -153,6 +170,10 @@ void focusComesBack(Stage& s, const FocusRoad& road) {
   const QImage ringed = s.picture();
   road.open(s);
   road.close(s);
+  if (road.landed) {
+    road.landed(s);
+    return;
+  }
   const bool back = s.waitUntil([&] { return changedShare(s.picture(), ringed, road.opener, 6) < 0.01; }, 8s);
   s.check(back, std::string(road.name) + ": the focus did not come back to the opener with its ring");
 }
@@ -163,6 +184,12 @@ void pressAndWait(Stage& s, std::uint32_t key, const std::string& what, double s
   s.key(key);
   s.check(s.waitUntil([&] { return changedShare(s.picture(), before, kWindowArea, 6) > share; }, 8s), what + " did not open");
   s.settle();
+}
+
+// The first-profile road's subscription, served while the road runs.
+std::unique_ptr<LoopbackHttp>& subscriptionHost() {
+  static std::unique_ptr<LoopbackHttp> host;
+  return host;
 }
 
 const std::vector<FocusRoad>& focusRoads() {
@@ -220,6 +247,48 @@ const std::vector<FocusRoad>& focusRoads() {
          pressAndWait(s, kReturn, "the light theme again", 0.3);
        },
        [](Stage& s) { s.key(kEscape); }},
+      // The empty page's Add profile goes with the first profile.
+      {"first profile added by link",
+       [](Stage& s) {
+         subscriptionHost() = std::make_unique<LoopbackHttp>();
+         subscriptionHost()->serve("/sub.yaml", {.body = "proxies:\n  - {name: Loopback, type: socks5, server: 127.0.0.1, port: 9}\n"
+                                                         "rules:\n  - MATCH,DIRECT\n",
+                                                 .contentType = "text/yaml",
+                                                 .headers = {},
+                                                 .delayMs = 0});
+         s.check(subscriptionHost()->start() > 0, "the subscription host did not start");
+         s.startApp();
+         s.click(QPoint(66, 153), QRect(290, 44, 630, 46));
+       },
+       QRect(650, 433, 200, 60),
+       [](Stage& s) {
+         const QImage empty = s.picture();
+         s.key(0x20);
+         s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(665, 434, 160, 210), 6) > 0.05; }, 5s),
+                 "Space on Add profile opened no menu");
+         s.settle();
+         s.key(0xff54);
+         s.key(0xff54);
+         s.key(kReturn);
+         s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(531, 182, 440, 388), 6) > 0.1; }, 5s),
+                 "Return on the menu's Link opened no link form");
+         s.settle();
+         s.type("http://127.0.0.1:" + std::to_string(subscriptionHost()->port()) + "/sub.yaml");
+         for (int i = 0; i < 4; ++i) s.key(kTab);  // the secret key, its eye, Cancel, Submit
+         s.settle();
+       },
+       [](Stage& s) {
+         const QImage form = s.picture();
+         s.key(kReturn);
+         s.check(s.waitUntil([&] { return !subscriptionHost()->requests().empty(); }, 10s), "Submit fetched nothing");
+         s.check(s.waitUntil([&] { return changedShare(s.picture(), form, QRect(237, 116, 332, 90), 6) > 0.02; }, 10s),
+                 "no profile card appeared");
+       },
+       0,
+       [](Stage& s) {
+         focusOnAControl(s, "first profile added by link");
+         subscriptionHost().reset();
+       }},
       {"window shown again by a second start", [](Stage& s) { s.startApp(); }, QRect(1234, 0, 46, 32),
        [](Stage& s) {
          s.key(kReturn);
