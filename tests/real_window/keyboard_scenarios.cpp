@@ -192,6 +192,59 @@ std::unique_ptr<LoopbackHttp>& subscriptionHost() {
   return host;
 }
 
+// The empty Profiles page: its Add profile, and the first card once added.
+const QRect kAddProfileEmpty(650, 433, 200, 60), kFirstProfileCard(237, 116, 332, 64);
+
+void startOnTheEmptyProfiles(Stage& s) {
+  subscriptionHost() = std::make_unique<LoopbackHttp>();
+  subscriptionHost()->serve("/sub.yaml", {.body = "proxies:\n  - {name: Loopback, type: socks5, server: 127.0.0.1, port: 9}\n"
+                                                  "rules:\n  - MATCH,DIRECT\n",
+                                          .contentType = "text/yaml",
+                                          .headers = {},
+                                          .delayMs = 0});
+  s.check(subscriptionHost()->start() > 0, "the subscription host did not start");
+  s.startApp();
+  s.click(QPoint(66, 153), QRect(290, 44, 630, 46));
+}
+
+bool tabUntilRing(Stage& s, QRect where) {
+  s.settle();
+  const QImage rest = s.picture();
+  for (int i = 0; i < 30; ++i) {
+    s.key(kTab);
+    s.settle();
+    if (changedShare(s.picture(), rest, where, 6) > 0.02) return true;
+  }
+  return false;
+}
+
+// From Add profile with the keys: Space, the menu's Link, the link typed,
+// four Tabs to Submit (the secret key, its eye, Cancel).
+void openTheLinkForm(Stage& s) {
+  const QImage empty = s.picture();
+  s.key(0x20);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(665, 434, 160, 210), 6) > 0.05; }, 5s),
+          "Space on Add profile opened no menu");
+  s.settle();
+  s.key(0xff54);
+  s.key(0xff54);
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(531, 182, 440, 388), 6) > 0.1; }, 5s),
+          "Return on the menu's Link opened no link form");
+  s.settle();
+  s.type("http://127.0.0.1:" + std::to_string(subscriptionHost()->port()) + "/sub.yaml");
+  for (int i = 0; i < 4; ++i) s.key(kTab);
+  s.settle();
+}
+
+void submitTheLinkForm(Stage& s) {
+  const QImage form = s.picture();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return !subscriptionHost()->requests().empty(); }, 10s), "Submit fetched nothing");
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), form, kFirstProfileCard, 6) > 0.02; }, 10s),
+          "no profile card appeared");
+}
+
 const std::vector<FocusRoad>& focusRoads() {
   static const std::vector<FocusRoad> roads = {
       {"side sheet closed by Escape", [](Stage& s) { s.startApp(); }, QRect(1200, 392, 40, 40),
@@ -248,47 +301,37 @@ const std::vector<FocusRoad>& focusRoads() {
        },
        [](Stage& s) { s.key(kEscape); }},
       // The empty page's Add profile goes with the first profile.
-      {"first profile added by link",
-       [](Stage& s) {
-         subscriptionHost() = std::make_unique<LoopbackHttp>();
-         subscriptionHost()->serve("/sub.yaml", {.body = "proxies:\n  - {name: Loopback, type: socks5, server: 127.0.0.1, port: 9}\n"
-                                                         "rules:\n  - MATCH,DIRECT\n",
-                                                 .contentType = "text/yaml",
-                                                 .headers = {},
-                                                 .delayMs = 0});
-         s.check(subscriptionHost()->start() > 0, "the subscription host did not start");
-         s.startApp();
-         s.click(QPoint(66, 153), QRect(290, 44, 630, 46));
-       },
-       QRect(650, 433, 200, 60),
-       [](Stage& s) {
-         const QImage empty = s.picture();
-         s.key(0x20);
-         s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(665, 434, 160, 210), 6) > 0.05; }, 5s),
-                 "Space on Add profile opened no menu");
-         s.settle();
-         s.key(0xff54);
-         s.key(0xff54);
-         s.key(kReturn);
-         s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(531, 182, 440, 388), 6) > 0.1; }, 5s),
-                 "Return on the menu's Link opened no link form");
-         s.settle();
-         s.type("http://127.0.0.1:" + std::to_string(subscriptionHost()->port()) + "/sub.yaml");
-         for (int i = 0; i < 4; ++i) s.key(kTab);  // the secret key, its eye, Cancel, Submit
-         s.settle();
-       },
-       [](Stage& s) {
-         const QImage form = s.picture();
-         s.key(kReturn);
-         s.check(s.waitUntil([&] { return !subscriptionHost()->requests().empty(); }, 10s), "Submit fetched nothing");
-         s.check(s.waitUntil([&] { return changedShare(s.picture(), form, QRect(237, 116, 332, 90), 6) > 0.02; }, 10s),
-                 "no profile card appeared");
-       },
-       0,
+      {"first profile added by link", startOnTheEmptyProfiles, kAddProfileEmpty, openTheLinkForm, submitTheLinkForm, 0,
        [](Stage& s) {
          focusOnAControl(s, "first profile added by link");
          subscriptionHost().reset();
        }},
+      // Its link no longer answers: the Sync from its menu fails with an
+      // alert, which Return answers.
+      {"failed Sync's alert answered",
+       [](Stage& s) {
+         startOnTheEmptyProfiles(s);
+         s.check(tabUntilRing(s, kAddProfileEmpty), "Tab never reached the empty page's Add profile");
+         openTheLinkForm(s);
+         submitTheLinkForm(s);
+         subscriptionHost().reset();
+         // The keys are on the new card: off it, for the road to bring them back.
+         s.settle();
+         s.key(kTab, false, true);
+         s.settle();
+       },
+       kFirstProfileCard,
+       [](Stage& s) {
+         pressAndWait(s, 0xff67, "the card's menu", 0.01);
+         s.key(0xff54);
+         s.key(0xff54);  // Edit, Extend, Sync
+         const QImage menu = s.picture();
+         s.key(kReturn);
+         s.check(s.waitUntil([&] { return changedShare(s.picture(), menu, kWindowArea, 6) > 0.05; }, 10s),
+                 "the failed Sync showed no alert");
+         s.settle();
+       },
+       [](Stage& s) { s.key(kReturn); }, 1},
       {"window shown again by a second start", [](Stage& s) { s.startApp(); }, QRect(1234, 0, 46, 32),
        [](Stage& s) {
          s.key(kReturn);

@@ -1199,7 +1199,7 @@ const std::vector<Scenario>& scenarios() {
        keyboardRowMenusProviders},
       {"keyboard_row_menus_rules", "the menu key on each custom rule's row opens its menu at that row",
        keyboardRowMenusRules},
-      {"keyboard_focus_returns", "after a sheet, a search, a file dialog, the Port form, Theme, a first profile or a hidden window the keys are back with a ring",
+      {"keyboard_focus_returns", "after a sheet, a search, a file dialog, the Port form, Theme, a first profile, a failed Sync or a hidden window the keys are back with a ring",
        keyboardFocusReturns},
       {"keyboard_focus_resize", "after a resize across 600 px and back the focused control keeps the focus and its ring",
        keyboardFocusAfterResize},
