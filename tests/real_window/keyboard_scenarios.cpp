@@ -5,6 +5,7 @@
 #include "tests/real_window/loopback.h"
 #include "tests/real_window/stage.h"
 
+#include <QDir>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -195,7 +196,9 @@ std::unique_ptr<LoopbackHttp>& subscriptionHost() {
 // The empty Profiles page: its Add profile, and the first card once added.
 const QRect kAddProfileEmpty(650, 433, 200, 60), kFirstProfileCard(237, 116, 332, 64);
 
+// On a data folder of its own: the roads before may have added profiles.
 void startOnTheEmptyProfiles(Stage& s) {
+  s.check(QDir(s.app().dataHome()).removeRecursively(), "the data folder of an earlier road could not be emptied");
   subscriptionHost() = std::make_unique<LoopbackHttp>();
   subscriptionHost()->serve("/sub.yaml", {.body = "proxies:\n  - {name: Loopback, type: socks5, server: 127.0.0.1, port: 9}\n"
                                                   "rules:\n  - MATCH,DIRECT\n",
