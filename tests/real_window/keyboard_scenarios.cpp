@@ -376,6 +376,68 @@ void keyboardFocusReturns(Stage& s) {
   s.check(failed.empty(), std::to_string(failed.size()) + " roads lost the focus:" + all);
 }
 
+// The dashboard's Tab stops read as a page does: each stop's ring is found
+// at each Tab (what changed from the page at rest, outside the figures that
+// move by themselves), and every next stop on the page lies on a lower
+// line, or on the same line further right.
+void keyboardDashboardOrder(Stage& s) {
+  startSeededOnFreePort(s);
+  s.settle();
+  const QImage rest = s.picture();
+  std::this_thread::sleep_for(3000ms);
+  const QImage later = s.picture();
+  const int w = rest.width(), h = rest.height();
+  std::vector<bool> live(static_cast<std::size_t>(w * h), false);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (changedShare(rest, later, QRect(x, y, 1, 1), 24) > 0)
+        for (int dy = std::max(0, y - 6); dy <= std::min(h - 1, y + 6); ++dy)
+          for (int dx = std::max(0, x - 6); dx <= std::min(w - 1, x + 6); ++dx) live[static_cast<std::size_t>(dy * w + dx)] = true;
+  // The ring is the scheme's blue primary; the fills and tints that follow
+  // the focus are greys.
+  auto ringColoured = [](QRgb p) { return qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 30; };
+  auto ringBox = [&](const QImage& now) {
+    QRect box;
+    for (int y = 32; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (!live[static_cast<std::size_t>(y * w + x)] && changedShare(now, rest, QRect(x, y, 1, 1), 24) > 0 &&
+            ringColoured(now.pixel(x, y)))
+          box |= QRect(x, y, 1, 1);
+    return box;
+  };
+  auto text = [](QRect r) {
+    return "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height()) + ")";
+  };
+  std::vector<QRect> page;
+  int ringless = 0;
+  for (int i = 0; i < 40; ++i) {
+    s.key(kTab);
+    s.settle();
+    const QRect box = ringBox(s.picture());
+    // The page lies right of the sidebar; the cycle ends where it goes back
+    // to the sidebar. A stop without a ring below the caption is counted.
+    if (box.isEmpty()) {
+      if (i >= 4) ++ringless;
+      continue;
+    }
+    if (box.left() < 221) {
+      if (!page.empty()) break;
+      continue;
+    }
+    page.push_back(box);
+  }
+  s.check(page.size() >= 10, "Tab reached " + std::to_string(page.size()) + " stops on the dashboard");
+  for (std::size_t i = 1; i < page.size(); ++i) {
+    const QRect a = page[i - 1], b = page[i];
+    const bool sameLine = b.center().y() <= a.bottom() && a.center().y() >= b.top();
+    const bool ok = sameLine ? b.left() > a.left() : b.center().y() > a.center().y();
+    s.check(ok, "dashboard stop " + std::to_string(i + 1) + " " + text(b) + " comes after " + text(a) +
+                    ": above it, or left of it on its line");
+  }
+  s.check(ringless == 0, std::to_string(ringless) + " of the dashboard's stops showed no ring");
+}
+
 namespace {
 
 // The Proxies page of the seeded profile at the stage's size: the first

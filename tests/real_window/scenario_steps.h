@@ -27,5 +27,6 @@ void keyboardFocusReturns(Stage& s);
 void keyboardFocusAfterResize(Stage& s);
 void keyboardHotKey(Stage& s);
 void keyboardProxiesGroup(Stage& s);
+void keyboardDashboardOrder(Stage& s);
 
 }  // namespace quorvex::real_window

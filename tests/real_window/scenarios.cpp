@@ -1204,6 +1204,7 @@ const std::vector<Scenario>& scenarios() {
       {"keyboard_focus_resize", "after a resize across 600 px and back the focused control keeps the focus and its ring",
        keyboardFocusAfterResize},
       {"keyboard_hot_key", "a hot key recorded and saved by the keys alone", keyboardHotKey},
+      {"keyboard_dashboard_order", "the dashboard's Tab stops read top to bottom, left to right", keyboardDashboardOrder},
       {"keyboard_proxies_group", "Tab reaches an open group's locate and delay test and its members; Return selects one",
        keyboardProxiesGroup},
   };
