@@ -15,6 +15,7 @@
 #include "app/shell/app_sidebar_container.h"
 #include "app/shell/home_page_view.h"
 #include "app/shell/home_shell.h"
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/scaffold/scaffold.h"
@@ -36,6 +37,7 @@
 #include "app/pages/dashboard/dashboard_page.h"
 #include "app/pages/dashboard/profiles_card.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -245,6 +247,9 @@ void HomePage::toPage(PageLabel label) { container_.notifier(state::currentPageL
 void HomePage::apply(const state::NavigationState& s) {
   const AppSettingProps& settings = container_.read(state::appSettingProvider);
   const bool mobile = s.viewMode == ViewMode::mobile;
+  const bool crossed = mobile_ && *mobile_ != mobile;
+  mobile_ = mobile;
+  if (crossed && !formFocus_.empty()) returnFormFocus(2);
   const AppLocalizations& texts = homeTexts(this);
 
   std::vector<PageLabel> labels;
@@ -313,8 +318,42 @@ void HomePage::keyPressEvent(QKeyEvent* event) {
 }
 
 void HomePage::resizeEvent(QResizeEvent* event) {
+  // Before the size reaches the cells and the forms change over.
+  noteFormFocus();
   ui::View::resizeEvent(event);
   if (frame_) frame_->setGeometry(rect());
+}
+
+void HomePage::noteFormFocus() {
+  if (formSwitching_) return;
+  QWidget* focus = QApplication::focusWidget();
+  // Still where the last crossing put it: the control before that stands,
+  // so that crossing back finds it again.
+  if (focus && focus == formPlaced_) return;
+  formPlaced_ = nullptr;
+  formFocus_ = focus && window()->isAncestorOf(focus) ? ui::FocusSpot::of(focus) : ui::FocusSpot();
+}
+
+// Once the new form's pages stand (a frame or two after the crossing).
+void HomePage::returnFormFocus(int frames) {
+  formSwitching_ = true;
+  QPointer<HomePage> self(this);
+  ui::FrameScheduler::instance().addPostFrameCallback(
+      [self, frames](ui::Duration) {
+        if (!self) return;
+        if (frames > 1) {
+          self->returnFormFocus(frames - 1);
+          return;
+        }
+        self->formSwitching_ = false;
+        if (!ui::FocusMovedByKey::instance().moved()) return;
+        if (QWidget* target = self->formFocus_.target()) {
+          if (QApplication::focusWidget() != target) target->setFocus(Qt::OtherFocusReason);
+          self->formPlaced_ = target;
+        }
+      },
+      this);
+  ui::FrameScheduler::instance().scheduleFrame();
 }
 
 // It fills all of itself with the page colour, so the window's own fill

@@ -6,6 +6,7 @@
 
 #include "app/providers/state/cell.h"
 #include "app/providers/state/navigation_state.h"
+#include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/glyphs/glyph.h"
 #include "app/ui_toolkit/navigator/pop_scope.h"
 #include "app/ui_toolkit/view.h"
@@ -98,6 +99,8 @@ class HomePage : public ui::View {
   void build();
   void apply(const state::NavigationState& s);
   void toPage(PageLabel label);
+  void noteFormFocus();
+  void returnFormFocus(int frames);
 
   state::Container& container_;
   HomeBackScopeContainer* back_;
@@ -111,6 +114,13 @@ class HomePage : public ui::View {
   std::function<void()> onBackClose_;
   bool appliedOnce_ = false;
   bool buildPosted_ = false;
+  // The control that had the keys before the window crossed between the
+  // phone and wide forms, and the one given them after it: the forms hide
+  // or rebuild what stood there, and Qt hands the keys down the tab chain.
+  ui::FocusSpot formFocus_;
+  QPointer<QWidget> formPlaced_;
+  std::optional<bool> mobile_;
+  bool formSwitching_ = false;
   state::Subscription navigation_;
   state::Subscription settings_;
   state::Subscription size_;

@@ -137,7 +137,7 @@ void FocusKeeper::restore() {
   }
 }
 
-QWidget* FocusKeeper::nearestStop(QWidget* ancestor, QPoint at) {
+QWidget* FocusKeeper::nearestStop(QWidget* ancestor, QPoint at, bool covered) {
   QWidget* window = ancestor->window();
   QWidget* best = nullptr;
   double bestDistance = 0;
@@ -147,7 +147,7 @@ QWidget* FocusKeeper::nearestStop(QWidget* ancestor, QPoint at) {
     // Something else drawn at its centre (a scrim, a page over it, the
     // edge of a scrolled list) hides it.
     QWidget* hit = window->childAt(centre);
-    if (!hit || !(hit == w || w->isAncestorOf(hit) || hit->isAncestorOf(w))) continue;
+    if (!covered && (!hit || !(hit == w || w->isAncestorOf(hit) || hit->isAncestorOf(w)))) continue;
     const double distance = QLineF(centre, at).length();
     if (!best || distance < bestDistance) {
       best = w;
@@ -155,6 +155,28 @@ QWidget* FocusKeeper::nearestStop(QWidget* ancestor, QPoint at) {
     }
   }
   return best;
+}
+
+FocusSpot FocusSpot::of(QWidget* control) {
+  FocusSpot spot;
+  if (!control || control->isWindow()) return spot;
+  spot.control_ = control;
+  spot.window_ = control->window();
+  spot.at_ = centreInWindow(control);
+  for (QWidget* w = control->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) spot.chain_.emplace_back(w);
+  return spot;
+}
+
+QWidget* FocusSpot::target(bool covered) const {
+  if (!window_ || !window_->isVisible()) return nullptr;
+  if (control_ && control_->window() == window_ && control_->isVisible() && control_->isEnabled() &&
+      (control_->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+    return control_;
+  for (const QPointer<QWidget>& a : chain_) {
+    if (!a || !a->isVisible() || a->window() != window_) continue;
+    if (QWidget* stop = FocusKeeper::nearestStop(a, at_, covered)) return stop;
+  }
+  return nullptr;
 }
 
 namespace {

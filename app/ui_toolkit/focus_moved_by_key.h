@@ -56,8 +56,9 @@ class FocusKeeper : public QObject {
   ~FocusKeeper() override;
 
   // The traversable control under `ancestor` closest to `at` (in
-  // `ancestor`'s window), not covered by anything drawn over it.
-  static QWidget* nearestStop(QWidget* ancestor, QPoint at);
+  // `ancestor`'s window), not covered by anything drawn over it unless
+  // `covered` is allowed (a page still leaving over it).
+  static QWidget* nearestStop(QWidget* ancestor, QPoint at, bool covered = false);
 
  private:
   struct Spot {
@@ -69,6 +70,24 @@ class FocusKeeper : public QObject {
   void restore();
   Spot current_, previous_;
   bool pending_ = false;
+};
+
+// Where a control with the keys stood: the control, its ancestors and its
+// centre in the window. What takes the keys back is the control while it
+// can, else the traversable control nearest that centre under its nearest
+// ancestor still shown (its counterpart when a layout was built anew).
+class FocusSpot {
+ public:
+  static FocusSpot of(QWidget* control);
+  QWidget* control() const { return control_; }
+  QWidget* target(bool covered = false) const;
+  bool empty() const { return !window_; }
+
+ private:
+  QPointer<QWidget> control_;
+  std::vector<QPointer<QWidget>> chain_;  // inner first
+  QPointer<QWidget> window_;
+  QPoint at_;
 };
 
 // Keeps FocusMovedByKey watching while it lives, and tells the widgets

@@ -2,8 +2,10 @@
 // the caption's pin, which makes the window again.
 #include "tests/real_window/scenario_steps.h"
 
+#include "tests/real_window/loopback.h"
 #include "tests/real_window/stage.h"
 
+#include <QDir>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -134,7 +136,26 @@ struct FocusRoad {
   QRect opener;
   std::function<void(Stage&)> open;
   std::function<void(Stage&)> close;
+  // On a page that Tab scrolls, the opener is reached by this many Tabs
+  // instead of by its ring at its place.
+  int tabs = 0;
+  // For an opener that goes away on the road: what shows the focus came
+  // back to a neighbour, instead of the opener's ring.
+  std::function<void(Stage&)> landed = nullptr;
 };
+
+// The focus is on a control of the window with its ring: Shift+Tab and Tab
+// come back to the same picture. Lost to nothing (or to a page, where no
+// ring shows), Tab would start from the caption or land elsewhere.
+void focusOnAControl(Stage& s, const std::string& road) {
+  s.settle();
+  const QImage now = s.picture();
+  s.key(kTab, false, true);
+  s.settle();
+  s.key(kTab);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), now, QRect(QPoint(0, 0), kWindowSize), 6) < 0.002; }, 3s),
+          road + ": Shift+Tab and Tab did not come back to where the keys were: they were on no control");
+}
 
 void focusComesBack(Stage& s, const FocusRoad& road) {
   road.start(s);
@@ -144,12 +165,16 @@ void focusComesBack(Stage& s, const FocusRoad& road) {
   for (; tabs < 40; ++tabs) {
     s.key(kTab);
     s.settle();
-    if (changedShare(s.picture(), rest, road.opener, 6) > 0.02) break;
+    if (road.tabs ? tabs + 1 == road.tabs : changedShare(s.picture(), rest, road.opener, 6) > 0.02) break;
   }
   s.check(tabs < 40, std::string(road.name) + ": Tab never reached the opener");
   const QImage ringed = s.picture();
   road.open(s);
   road.close(s);
+  if (road.landed) {
+    road.landed(s);
+    return;
+  }
   const bool back = s.waitUntil([&] { return changedShare(s.picture(), ringed, road.opener, 6) < 0.01; }, 8s);
   s.check(back, std::string(road.name) + ": the focus did not come back to the opener with its ring");
 }
@@ -160,6 +185,67 @@ void pressAndWait(Stage& s, std::uint32_t key, const std::string& what, double s
   s.key(key);
   s.check(s.waitUntil([&] { return changedShare(s.picture(), before, kWindowArea, 6) > share; }, 8s), what + " did not open");
   s.settle();
+}
+
+// The first-profile road's subscription, served while the road runs.
+std::unique_ptr<LoopbackHttp>& subscriptionHost() {
+  static std::unique_ptr<LoopbackHttp> host;
+  return host;
+}
+
+// The empty Profiles page: its Add profile, and the first card once added.
+const QRect kAddProfileEmpty(650, 433, 200, 60), kFirstProfileCard(237, 116, 332, 64);
+
+// On a data folder of its own: the roads before may have added profiles.
+void startOnTheEmptyProfiles(Stage& s) {
+  s.check(QDir(s.app().dataHome()).removeRecursively(), "the data folder of an earlier road could not be emptied");
+  subscriptionHost() = std::make_unique<LoopbackHttp>();
+  subscriptionHost()->serve("/sub.yaml", {.body = "proxies:\n  - {name: Loopback, type: socks5, server: 127.0.0.1, port: 9}\n"
+                                                  "rules:\n  - MATCH,DIRECT\n",
+                                          .contentType = "text/yaml",
+                                          .headers = {},
+                                          .delayMs = 0});
+  s.check(subscriptionHost()->start() > 0, "the subscription host did not start");
+  s.startApp();
+  s.click(QPoint(66, 153), QRect(290, 44, 630, 46));
+}
+
+bool tabUntilRing(Stage& s, QRect where) {
+  s.settle();
+  const QImage rest = s.picture();
+  for (int i = 0; i < 30; ++i) {
+    s.key(kTab);
+    s.settle();
+    if (changedShare(s.picture(), rest, where, 6) > 0.02) return true;
+  }
+  return false;
+}
+
+// From Add profile with the keys: Space, the menu's Link, the link typed,
+// four Tabs to Submit (the secret key, its eye, Cancel).
+void openTheLinkForm(Stage& s) {
+  const QImage empty = s.picture();
+  s.key(0x20);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(665, 434, 160, 210), 6) > 0.05; }, 5s),
+          "Space on Add profile opened no menu");
+  s.settle();
+  s.key(0xff54);
+  s.key(0xff54);
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(531, 182, 440, 388), 6) > 0.1; }, 5s),
+          "Return on the menu's Link opened no link form");
+  s.settle();
+  s.type("http://127.0.0.1:" + std::to_string(subscriptionHost()->port()) + "/sub.yaml");
+  for (int i = 0; i < 4; ++i) s.key(kTab);
+  s.settle();
+}
+
+void submitTheLinkForm(Stage& s) {
+  const QImage form = s.picture();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return !subscriptionHost()->requests().empty(); }, 10s), "Submit fetched nothing");
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), form, kFirstProfileCard, 6) > 0.02; }, 10s),
+          "no profile card appeared");
 }
 
 const std::vector<FocusRoad>& focusRoads() {
@@ -187,6 +273,68 @@ const std::vector<FocusRoad>& focusRoads() {
          std::this_thread::sleep_for(1500ms);
        },
        [](Stage& s) { s.key(kEscape); }},
+      // Return in the form's first field saves it at once.
+      {"Port form by Return",
+       [](Stage& s) {
+         s.startApp({"--route", "tools/general"});
+         s.wheel(QPoint(740, 400), 2);
+         s.settle();
+       },
+       QRect(16, 662, 1248, 53), [](Stage& s) { pressAndWait(s, kReturn, "the Port form"); },
+       [](Stage& s) {
+         const QImage form = s.picture();
+         s.key(kReturn);
+         s.check(s.waitUntil([&] { return changedShare(s.picture(), form, kWindowArea, 6) > 0.1; }, 8s),
+                 "Return in the Port form's first field did not save it");
+       },
+       15},
+      // Dark chosen and Light again: the page is built anew twice.
+      {"Theme changed then back by Escape", [](Stage& s) { s.startApp({"--route", "tools"}); },
+       QRect(237, 367, 1027, 56),
+       [](Stage& s) {
+         pressAndWait(s, kReturn, "the Theme page");
+         for (int i = 0; i < 4; ++i) {  // the back arrow, System, Light, Dark
+           s.key(kTab);
+           s.settle();
+         }
+         pressAndWait(s, kReturn, "the dark theme", 0.3);
+         s.key(kTab, false, true);
+         s.settle();
+         pressAndWait(s, kReturn, "the light theme again", 0.3);
+       },
+       [](Stage& s) { s.key(kEscape); }},
+      // The empty page's Add profile goes with the first profile.
+      {"first profile added by link", startOnTheEmptyProfiles, kAddProfileEmpty, openTheLinkForm, submitTheLinkForm, 0,
+       [](Stage& s) {
+         focusOnAControl(s, "first profile added by link");
+         subscriptionHost().reset();
+       }},
+      // Its link no longer answers: the Sync from its menu fails with an
+      // alert, which Return answers.
+      {"failed Sync's alert answered",
+       [](Stage& s) {
+         startOnTheEmptyProfiles(s);
+         s.check(tabUntilRing(s, kAddProfileEmpty), "Tab never reached the empty page's Add profile");
+         openTheLinkForm(s);
+         submitTheLinkForm(s);
+         subscriptionHost().reset();
+         // The keys are on the new card: off it, for the road to bring them back.
+         s.settle();
+         s.key(kTab, false, true);
+         s.settle();
+       },
+       kFirstProfileCard,
+       [](Stage& s) {
+         pressAndWait(s, 0xff67, "the card's menu", 0.01);
+         s.key(0xff54);
+         s.key(0xff54);  // Edit, Extend, Sync
+         const QImage menu = s.picture();
+         s.key(kReturn);
+         s.check(s.waitUntil([&] { return changedShare(s.picture(), menu, kWindowArea, 6) > 0.05; }, 10s),
+                 "the failed Sync showed no alert");
+         s.settle();
+       },
+       [](Stage& s) { s.key(kReturn); }, 1},
       {"window shown again by a second start", [](Stage& s) { s.startApp(); }, QRect(1234, 0, 46, 32),
        [](Stage& s) {
          s.key(kReturn);
@@ -226,6 +374,121 @@ void keyboardFocusReturns(Stage& s) {
   std::string all;
   for (const auto& f : failed) all += "\n    " + f;
   s.check(failed.empty(), std::to_string(failed.size()) + " roads lost the focus:" + all);
+}
+
+// The dashboard's Tab stops read as a page does: each stop's ring is found
+// at each Tab (what changed from the page at rest, outside the figures that
+// move by themselves), and every next stop on the page lies on a lower
+// line, or on the same line further right.
+void keyboardDashboardOrder(Stage& s) {
+  startSeededOnFreePort(s);
+  s.settle();
+  const QImage rest = s.picture();
+  std::this_thread::sleep_for(3000ms);
+  const QImage later = s.picture();
+  const int w = rest.width(), h = rest.height();
+  std::vector<bool> live(static_cast<std::size_t>(w * h), false);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (changedShare(rest, later, QRect(x, y, 1, 1), 24) > 0)
+        for (int dy = std::max(0, y - 6); dy <= std::min(h - 1, y + 6); ++dy)
+          for (int dx = std::max(0, x - 6); dx <= std::min(w - 1, x + 6); ++dx) live[static_cast<std::size_t>(dy * w + dx)] = true;
+  // The ring is the scheme's blue primary; the fills and tints that follow
+  // the focus are greys.
+  auto ringColoured = [](QRgb p) { return qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 30; };
+  auto ringBox = [&](const QImage& now) {
+    QRect box;
+    for (int y = 32; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (!live[static_cast<std::size_t>(y * w + x)] && changedShare(now, rest, QRect(x, y, 1, 1), 24) > 0 &&
+            ringColoured(now.pixel(x, y)))
+          box |= QRect(x, y, 1, 1);
+    return box;
+  };
+  auto text = [](QRect r) {
+    return "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height()) + ")";
+  };
+  std::vector<QRect> page;
+  int ringless = 0;
+  for (int i = 0; i < 40; ++i) {
+    s.key(kTab);
+    s.settle();
+    const QRect box = ringBox(s.picture());
+    // The page lies right of the sidebar; the cycle ends where it goes back
+    // to the sidebar. A stop without a ring below the caption is counted.
+    if (box.isEmpty()) {
+      if (i >= 4) ++ringless;
+      continue;
+    }
+    if (box.left() < 221) {
+      if (!page.empty()) break;
+      continue;
+    }
+    page.push_back(box);
+  }
+  s.check(page.size() >= 10, "Tab reached " + std::to_string(page.size()) + " stops on the dashboard");
+  for (std::size_t i = 1; i < page.size(); ++i) {
+    const QRect a = page[i - 1], b = page[i];
+    const bool sameLine = b.center().y() <= a.bottom() && a.center().y() >= b.top();
+    const bool ok = sameLine ? b.left() > a.left() : b.center().y() > a.center().y();
+    s.check(ok, "dashboard stop " + std::to_string(i + 1) + " " + text(b) + " comes after " + text(a) +
+                    ": above it, or left of it on its line");
+  }
+  s.check(ringless == 0, std::to_string(ringless) + " of the dashboard's stops showed no ring");
+}
+
+namespace {
+
+// The Proxies page of the seeded profile at the stage's size: the first
+// group's header (left column, top) with its buttons once open, and its
+// first two members under it.
+const QRect kProxyHeader(237, 116, 506, 61), kLocate(607, 126, 40, 41), kGroupTest(647, 126, 40, 41),
+    kFold(693, 126, 40, 41), kFirstMember(247, 177, 239, 86), kSecondMember(494, 177, 239, 86),
+    kHeaderSelection(312, 148, 200, 20);
+
+bool ringAt(Stage& s, const QImage& without, QRect where) {
+  return s.waitUntil([&] { return changedShare(s.picture(), without, where, 6) > 0.02; }, 3s);
+}
+
+}  // namespace
+
+// An open group by the keys alone: Tab reaches its header, Return opens
+// it, and the next Tabs go to its locate and delay-test buttons, its fold
+// button and then its members in order, each with its ring; Return on a
+// member selects it.
+void keyboardProxiesGroup(Stage& s) {
+  s.check(s.app().seed(), "qv-devtool fixture seed failed\n" + s.app().logTail());
+  s.startApp({"--route", "proxies"});
+  s.settle();
+  const QImage rest = s.picture();
+  int tabs = 0;
+  for (; tabs < 24; ++tabs) {
+    s.key(kTab);
+    s.settle();
+    if (changedShare(s.picture(), rest, kProxyHeader, 6) > 0.02) break;
+  }
+  s.check(tabs < 24, "Tab never reached the first group's header");
+  const QImage ringed = s.picture();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), ringed, kFirstMember, 6) > 0.1; }, 5s),
+          "Return on the group's header did not open it");
+  s.settle();
+  const QImage open = s.picture();
+  const std::pair<QRect, const char*> stops[] = {{kLocate, "its locate button"},
+                                                 {kGroupTest, "its delay test"},
+                                                 {kFold, "its fold button"},
+                                                 {kFirstMember, "its first member"},
+                                                 {kSecondMember, "its second member"}};
+  for (const auto& [where, what] : stops) {
+    s.key(kTab);
+    s.check(ringAt(s, open, where), std::string("Tab after the open group's header did not go on to ") + what);
+    s.settle();
+  }
+  const QImage before = s.picture();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), before, kHeaderSelection, 6) > 0.02; }, 5s),
+          "Return on the second member did not select it: the header still names the first");
 }
 
 namespace {

@@ -26,5 +26,7 @@ void keyboardRowMenusRules(Stage& s);
 void keyboardFocusReturns(Stage& s);
 void keyboardFocusAfterResize(Stage& s);
 void keyboardHotKey(Stage& s);
+void keyboardProxiesGroup(Stage& s);
+void keyboardDashboardOrder(Stage& s);
 
 }  // namespace quorvex::real_window

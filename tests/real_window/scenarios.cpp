@@ -1212,11 +1212,14 @@ const std::vector<Scenario>& scenarios() {
        keyboardRowMenusProviders},
       {"keyboard_row_menus_rules", "the menu key on each custom rule's row opens its menu at that row",
        keyboardRowMenusRules},
-      {"keyboard_focus_returns", "after a sheet, a search, a file dialog or a hidden window the opener has the focus and its ring",
+      {"keyboard_focus_returns", "after a sheet, a search, a file dialog, the Port form, Theme, a first profile, a failed Sync or a hidden window the keys are back with a ring",
        keyboardFocusReturns},
       {"keyboard_focus_resize", "after a resize across 600 px and back the focused control keeps the focus and its ring",
        keyboardFocusAfterResize},
       {"keyboard_hot_key", "a hot key recorded and saved by the keys alone", keyboardHotKey},
+      {"keyboard_dashboard_order", "the dashboard's Tab stops read top to bottom, left to right", keyboardDashboardOrder},
+      {"keyboard_proxies_group", "Tab reaches an open group's locate and delay test and its members; Return selects one",
+       keyboardProxiesGroup},
   };
   return list;
 }

@@ -307,6 +307,7 @@ class SectionsSliver : public ui::Sliver {
       live += 2;
     }
     for (ProxyCardRow* row : freed) view_.giveRow(row);
+    orderKeys();
     // Bodies under the rows, covers, shadows and headers over them. A
     // change of stacking repaints the widget, so the order is set only
     // when it is not already so (a new row is made on top of all).
@@ -321,8 +322,30 @@ class SectionsSliver : public ui::Sliver {
   }
 
  private:
+  // Tab reads the sections in list order, each header before its members
+  // and the members row by row: headers, buttons and rows are made (and
+  // rows taken from the pool) in another order than they stand.
+  void orderKeys() {
+    std::vector<QWidget*> keys;
+    for (auto& sp : view_.sections_) {
+      if (sp->header->isHidden()) continue;
+      for (QWidget* w : sp->header->keyStops()) keys.push_back(w);
+      for (auto& [r, row] : sp->rows)
+        for (ProxyCard* card : row->cards())
+          if (!card->isHidden()) keys.push_back(card->keyStop());
+    }
+    const bool same = keys.size() == keys_.size() &&
+                      std::equal(keys.begin(), keys.end(), keys_.begin(),
+                                 [](QWidget* a, const QPointer<QWidget>& b) { return a == b.data(); });
+    if (same) return;
+    for (std::size_t i = 1; i < keys.size(); ++i) QWidget::setTabOrder(keys[i - 1], keys[i]);
+    keys_.assign(keys.begin(), keys.end());
+  }
+
   ProxiesListView& view_;
   std::vector<QWidget*> lows_, tops_;
+  // Held weakly: a widget made at a deleted one's address is another stop.
+  std::vector<QPointer<QWidget>> keys_;
 };
 
 // ---- ProxiesListView ------------------------------------------------------------------------------
@@ -717,6 +740,14 @@ void ListHeader::dependenciesChanged() {
   ui::View::dependenciesChanged();
 }
 
+std::vector<QWidget*> ListHeader::keyStops() const {
+  std::vector<QWidget*> out;
+  const auto* content = static_cast<const ListHeaderContent*>(content_);
+  for (QWidget* w : {card_, scrollButton_.data(), testButton_.data(), content->expand})
+    if (w && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) out.push_back(w);
+  return out;
+}
+
 void ListHeader::rebuildActions() {
   auto* content = static_cast<ListHeaderContent*>(content_);
   // The delay test swaps its button for a spinner and back: the keys that
@@ -757,6 +788,7 @@ void ListHeader::rebuildActions() {
     row->show();
     content->actions = row;
     testButton_ = testButton;
+    scrollButton_ = scrollButton;
   }
   ui::IconButtonArgs expandArgs;
   expandArgs.onPressed = [this] { toggle(); };
@@ -769,6 +801,9 @@ void ListHeader::rebuildActions() {
   QResizeEvent e(content->size(), content->size());
   QCoreApplication::sendEvent(content, &e);
   content->update();
+  // New buttons join the end of the window's tab chain: back behind the card.
+  const std::vector<QWidget*> stops = keyStops();
+  for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
   if (testKeepsFocus_ && testButton_ && !testing_ && testButton_->isEnabled()) {
     testKeepsFocus_ = false;
     testButton_->setFocus(Qt::OtherFocusReason);

@@ -105,6 +105,9 @@ class ListHeader : public ui::View {
   QString expandTooltip() const;
   void toggle();
   void delayTest();
+  // The header's stops for the keys in reading order: the card, then its
+  // buttons from left to right.
+  std::vector<QWidget*> keyStops() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -125,6 +128,7 @@ class ListHeader : public ui::View {
   QWidget* card_ = nullptr;
   QWidget* content_ = nullptr;
   QPointer<QWidget> testButton_;
+  QPointer<QWidget> scrollButton_;
   bool testKeepsFocus_ = false;
 };
 

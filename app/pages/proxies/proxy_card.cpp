@@ -180,6 +180,8 @@ void ProxyCard::refresh() {
 
 bool ProxyCard::isSelected() const { return shown_ && !shown_->empty() && *shown_ == input_.member.name; }
 
+QWidget* ProxyCard::keyStop() const { return card_; }
+
 void ProxyCard::tap() { selectGroupProxy(services_, input_.groupName, input_.groupType, input_.member.name); }
 
 std::vector<ui::PopupMenuItem> ProxyCard::menuItems() const {

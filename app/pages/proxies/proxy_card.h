@@ -59,6 +59,8 @@ class ProxyCard : public ui::View {
   DelayText* delayText() const { return delay_; }
   std::vector<ui::PopupMenuItem> menuItems() const;
   void tap();
+  // The control Tab lands on: the card itself (its delay text is skipped).
+  QWidget* keyStop() const;
 
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 

@@ -341,7 +341,7 @@ void focusScope(Route* route) {
 Task<QVariant> Navigator::push(Route* route) {
   const bool hadFocus = focusIsIn(this);
   // What had the keys opened the route: they go back there when it pops.
-  if (hadFocus) route->opener_ = QApplication::focusWidget();
+  if (hadFocus) route->opener_ = FocusSpot::of(QApplication::focusWidget());
   route->navigator_ = this;
   history_.emplace_back(route);
   route->install();
@@ -394,11 +394,22 @@ void Navigator::pop(const QVariant& result) {
   if (r->controller_ && r->controller_->isDismissed()) finalizeRoute(r);
   updateVisibility();
   if (!hadFocus) return;
-  QWidget* opener = r->opener_;
+  QWidget* opener = r->opener_.control();
   if (below && opener && below->scope_ && below->scope_->isAncestorOf(opener) && opener->isVisible() &&
       opener->isEnabled() && opener->focusPolicy() != Qt::NoFocus) {
     opener->setFocus(Qt::OtherFocusReason);
     return;
+  }
+  // The opener was built again meanwhile (a theme or language change
+  // rebuilds the page): a keyboard user's keys go to what stands at its
+  // place, with its ring, not to the page where nothing shows them. The
+  // leaving page still lies over it.
+  if (below && below->scope_ && FocusMovedByKey::instance().moved()) {
+    QWidget* stand = r->opener_.target(true);
+    if (stand && below->scope_->isAncestorOf(stand)) {
+      stand->setFocus(Qt::OtherFocusReason);
+      return;
+    }
   }
   focusScope(below);
 }

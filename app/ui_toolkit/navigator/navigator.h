@@ -10,6 +10,7 @@
 #include "app/common/task.h"
 #include "app/ui_toolkit/accessible_node.h"
 #include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QColor>
@@ -219,8 +220,8 @@ class Route : public QObject {
   std::vector<std::function<void(const QVariant&)>> completion_;
   std::vector<LocalHistoryEntry*> localHistory_;
   std::vector<PopEntry*> popEntries_;
-  // The widget that had the keys when the route was pushed.
-  QPointer<QWidget> opener_;
+  // The widget that had the keys when the route was pushed, and its place.
+  FocusSpot opener_;
   bool popping_ = false;
   bool offstage_ = false;
   bool disposed_ = false;

@@ -156,6 +156,57 @@ TEST(ProxiesListLayout, TheDelayTestButtonKeepsTheKeysThroughItsTest) {
   EXPECT_EQ(QApplication::focusWidget(), buttons()[1]);
 }
 
+// Tab reads the list as it stands: each header, its buttons left to right,
+// then its members row by row, then the next group's header; buttons made
+// again (a delay test's spinner and back) keep their place.
+TEST(ProxiesListLayout, TabReadsEachGroupHeaderThenItsButtonsThenItsMembers) {
+  ViewHost h;
+  h.setProfile({"G1"});
+  h.setGroups({groupOf("G1", GroupType::Selector, {"A", "B"}), groupOf("G2", GroupType::Selector, {"D"})});
+  auto* list = new ProxiesListView(h.services(), &h.window);
+  list->setGeometry(0, 0, 1000, 700);  // G1 on the left, G2 on the right
+  h.window.show();
+  QApplication::processEvents();
+  list->scrollView()->relayout();
+  ListHeader* first = list->headerOf("G1");
+  ListHeader* second = list->headerOf("G2");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  // What each stop is, read from where it stands.
+  auto name = [&](QWidget* w) -> std::string {
+    for (ListHeader* header : {first, second}) {
+      const std::string group = header->input().group.name;
+      const std::vector<QWidget*> stops = header->keyStops();
+      for (std::size_t i = 0; i < stops.size(); ++i)
+        if (stops[i] == w) return group + (i == 0 ? " header" : " button " + std::to_string(i));
+    }
+    for (ProxyCardRow* row : list->rowsOf("G1"))
+      for (ProxyCard* card : row->cards())
+        if (card->keyStop() == w) return card->input().member.name;
+    return "other";
+  };
+  auto order = [&] {
+    std::vector<std::string> out;
+    QWidget* start = first->keyStops().front();
+    QWidget* w = start;
+    do {
+      if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisibleTo(&h.window) && list->isAncestorOf(w))
+        out.push_back(name(w));
+      w = w->nextInFocusChain();
+    } while (w != start && out.size() < 20);
+    return out;
+  };
+  const std::vector<std::string> expected{"G1 header", "G1 button 1", "G1 button 2", "G1 button 3", "A", "B",
+                                          "G2 header", "G2 button 1"};
+  EXPECT_EQ(order(), expected);
+  auto& testing = h.cells.notifier(state::delayTestingGroupsProvider);
+  ASSERT_TRUE(testing.start("G1"));
+  QApplication::processEvents();
+  testing.stop("G1");
+  QApplication::processEvents();
+  EXPECT_EQ(order(), expected);
+}
+
 // A header's content fills its card; the first headers start under the app
 // bar; an open group's body lies under its header, as wide, with its rows.
 TEST(ProxiesListLayout, HeadersShowTheirContentUnderTheBarAndAnOpenBodyIsPlacedUnderItsHeader) {

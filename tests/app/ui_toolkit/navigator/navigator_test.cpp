@@ -1,10 +1,12 @@
 #include "app/ui_toolkit/navigator/card_transition.h"
+#include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/navigator/hideable.h"
 #include "tests/app/ui_toolkit/navigator/navigator_fixture.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QApplication>
+#include <QPushButton>
 
 #include <cmath>
 
@@ -253,6 +255,38 @@ TEST_F(NavigatorTest, ATapOnADismissibleBarrierPopsItsRouteAndThePageBelowStaysS
   EXPECT_TRUE(dim->isPopping());
   settle();
   EXPECT_EQ(nav->routes().size(), 1u);
+}
+
+// The control that opened a page is built again while the page is up (a
+// theme change rebuilds the page below): a keyboard user's keys come back
+// to the control now at its place; a pointer user's stay on the page.
+TEST_F(NavigatorTest, APopGivesTheKeysToTheControlNowWhereItsRebuiltOpenerStood) {
+  QApplication::setActiveWindow(host.get());
+  QWidget* root = nullptr;
+  addHome(&root);
+  auto button = [&](int y) {
+    auto* b = new QPushButton(root);
+    b->setGeometry(20, y, 120, 30);
+    b->show();
+    return b;
+  };
+  FocusMovedByKey::instance().attach();
+  for (const bool byKeys : {true, false}) {
+    button(20);
+    QPushButton* opener = button(80);
+    opener->setFocus();
+    FocusMovedByKey::instance().setMoved(byKeys);
+    Task<QVariant> shown = nav->push(new CardPageRoute(page()));
+    settle();
+    delete opener;
+    QPushButton* again = button(80);
+    nav->pop();
+    settle();
+    if (byKeys) EXPECT_EQ(QApplication::focusWidget(), again);
+    else EXPECT_NE(QApplication::focusWidget(), again);
+    for (QWidget* w : root->findChildren<QPushButton*>()) delete w;
+  }
+  FocusMovedByKey::instance().detach();
 }
 
 TEST(HideableView, StepsAsideOnlyOnAChange) {
