@@ -11,14 +11,15 @@ namespace quorvex::runner {
 
 inline void applyAllocatorSettings() {
 #if defined(__GLIBC__)
-  // Two heaps, not one per thread: with the allocator's default of up to
-  // eight per core, what the workers free (a poll's thousands of records,
-  // parsed replies) stays resident in heaps of their own (the live
-  // connections grew the program by about 50 MB per 1000 that way). With a
-  // single heap the loop's allocations wait on the workers' while they parse
-  // a large reply (about 1.5x the loop's time per poll at 2000 connections);
-  // with two, the loop mostly has one to itself.
-  mallopt(M_ARENA_MAX, 2);
+  // One heap for the loop and the workers: with the allocator's default of
+  // a heap per thread, up to eight per core, what the workers free (a poll's
+  // thousands of records, parsed replies) stays resident in heaps of their
+  // own. The live connections grew the program by about 50 MB per 1000 that
+  // way, 12 MB with one heap. Two heaps take less of the loop while a
+  // worker parses a spilled reply, but the second one's growth kept 500
+  // held connections at about 16.5 MB per 1000 in the real window, over
+  // the 15 MB bound (10.4 with one).
+  mallopt(M_ARENA_MAX, 1);
   // Fixed thresholds: left to adapt, the allocator raises them past each
   // large block it frees (a poll's reply and its thousands of records), so
   // the next ones are carved out of the heap, and what lives on is then
