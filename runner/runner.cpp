@@ -1,5 +1,6 @@
 #include "runner/runner.h"
 
+#include "runner/allocator_settings.h"
 #include "runner/app_engine.h"
 #include "runner/entry_arguments.h"
 #include "runner/guarded_application.h"
@@ -14,9 +15,6 @@
 #include <QTimer>
 
 #include <csignal>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -122,23 +120,7 @@ bool chooseDisplay(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int runnerMain(int argc, char** argv) {
-#if defined(__GLIBC__)
-  // One heap for the loop and the workers: with the allocator's default of
-  // a heap per thread, up to eight per core, what the workers free (a poll's
-  // thousands of records, parsed replies) stays resident in heaps of their
-  // own. The live connections grew the program by about 50 MB per 1000 that
-  // way, 12 MB with one heap; the workers are few and mostly parse.
-  mallopt(M_ARENA_MAX, 1);
-  // Fixed thresholds: left to adapt, the allocator raises them past each
-  // large block it frees (a poll's reply and its thousands of records), so
-  // the next ones are carved out of the heap, and what lives on is then
-  // allocated into their holes: once the connections close, the freed space
-  // lies between blocks still in use and stays resident. Large blocks come
-  // from their own mappings, given back when freed, and a free top of the
-  // heap past 1 MB is given back at once.
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
-#endif
+  applyAllocatorSettings();
   // Raw arguments, read before Qt may take some of them for itself.
   const std::vector<std::string> arguments = entryArguments(argc, argv);
 

@@ -9,6 +9,7 @@
 #include "app/core/core_service.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/core_results.h"
+#include "runner/allocator_settings.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -178,9 +179,12 @@ class PipeCore : public CoreHandlerInterface {
   CoreRpcClient& client_;
 };
 
-// The offscreen application the bench runs in, made once, English texts.
+// The offscreen application the bench runs in, made once, English texts,
+// on the allocator's settings the program runs with (set before any
+// thread starts).
 inline void ensureBenchApp(const char* name) {
   static QApplication* app = [name] {
+    runner::applyAllocatorSettings();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static std::string programName = name;

@@ -164,7 +164,7 @@ void loadOfEchoingTunnels(Stage& s) {
           "the page did not come back as it was after the phone form");
   s.settle();
   const QImage empty = s.picture();
-  const double before = residentMb(s.app().pid());
+  const double before = leastResidentMb(s.app().pid(), 3);
   // A checking aid: the scenario ends here, with the program left 15 s to
   // be looked at (a heaptrack record that ends here, to set against one
   // that ends after the close; the allocator's figures).
@@ -385,20 +385,28 @@ void loadOfEchoingTunnels(Stage& s) {
   found.reset();
   s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(237, 190, 1020, 400)) < 0.02; }, 20s),
           "the rows stayed after every tunnel closed");
-  std::printf("  the rows went; memory is read again in 30 s\n");
+  std::printf("  the rows went; memory is read again in 30 s and 2 min\n");
   std::fflush(stdout);
-  std::this_thread::sleep_for(30s);
-  const double closed = residentMb(s.app().pid());
+  // From the rows gone, each the least of several readings (a busy
+  // machine's backlog in the program shows in some, not in all).
+  const auto gone = Clock::now();
+  std::this_thread::sleep_until(gone + 30s);
+  const double closed = leastResidentMb(s.app().pid(), 5);
+  std::this_thread::sleep_until(gone + 120s);
+  const double closedLater = leastResidentMb(s.app().pid(), 5);
   const double perThousand = (loaded - base) * 1000.0 / (kTunnels - kFound);
   std::printf("  memory: %.1f MB before, %.1f MB once the table was built, %.1f MB with %d tunnels (%.1f MB per "
-              "1000), %.1f MB 30 s after they closed\n",
-              before, base, loaded, kTunnels, perThousand, closed);
+              "1000), %.1f MB 30 s and %.1f MB 2 min after they closed\n",
+              before, base, loaded, kTunnels, perThousand, closed, closedLater);
   std::fflush(stdout);
   if (kMemoryHolds) {
     expect(base > 0 && loaded > 0 && perThousand <= 15,
            "the program grew by " + std::to_string(perThousand) + " MB per 1000 live connections (at most 15)");
     expect(closed > 0 && closed <= before + 10,
             "the program kept " + std::to_string(closed - before) + " MB 30 s after every connection closed (at most 10)");
+    expect(closedLater > 0 && closedLater <= before + 10,
+           "the program kept " + std::to_string(closedLater - before) +
+               " MB 2 min after every connection closed (at most 10)");
   }
   std::string all;
   for (const auto& f : faults) all += (all.empty() ? "" : "; ") + f;
