@@ -110,6 +110,12 @@ void PressSurface::setColor(Color color) {
   color_ = color;
   rebuild();
 }
+void PressSurface::jumpColor(Color color) {
+  color_ = color;
+  jumpLook_ = true;
+  rebuild();
+  jumpLook_ = false;
+}
 void PressSurface::setShape(const RoundedSuperellipseBorder& shape) {
   shape_ = shape;
   rebuild();
@@ -250,6 +256,12 @@ void PressSurface::moveLook(const PressLookState& look) {
   const bool first = !hasLook_ || !shown_;
   hasLook_ = true;
   current_ = look;
+  if (jumpLook_) {
+    // A transition under way ends: it would blend toward the old look.
+    previous_.reset();
+    if (lookController_) lookController_->stop();
+    return;
+  }
   if (first || look == p) return;
   const PressLookState from = previous_ ? *previous_ : p;
   const double s = lookController_ ? pressLookCurve()->transform(lookController_->value()) : 1.0;

@@ -62,6 +62,9 @@ class PressSurface : public CardSurface {
   ~PressSurface() override;
 
   void setColor(Color color);
+  // The fill shown at once, with no look transition: a row's stripe that
+  // follows its new place (a fade would pass through neither colour).
+  void jumpColor(Color color);
   void setShape(const RoundedSuperellipseBorder& shape);
   void setLook(PressLook look);
   void setSide(const BorderSide& side);
@@ -151,6 +154,7 @@ class PressSurface : public CardSurface {
   std::unique_ptr<AnimationController> lookController_;
   bool hasLook_ = false;
   bool shown_ = false;
+  bool jumpLook_ = false;
   PressLookState current_;
   std::optional<PressLookState> previous_;
   std::optional<int> activePointer_;

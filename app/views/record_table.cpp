@@ -222,8 +222,10 @@ RecordTableRow::RecordTableRow(const std::vector<ui::TableColumn>& columns, cons
 }
 
 void RecordTableRow::restyle() {
-  surface_->setColor(striped_ ? ui::colorOf(ui::raisedSurfaceLevel(this), *ui::colorScheme(this))
-                              : ui::Color::fromArgb(0));
+  // A stripe goes with the row's place: a row that moves or shows another
+  // record takes its new one at once.
+  surface_->jumpColor(striped_ ? ui::colorOf(ui::raisedSurfaceLevel(this), *ui::colorScheme(this))
+                               : ui::Color::fromArgb(0));
 }
 
 void RecordTableRow::setStriped(bool striped) {

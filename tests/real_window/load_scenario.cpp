@@ -107,6 +107,36 @@ bool showsRows(const QImage& image) {
   return true;
 }
 
+// The rows drawn in their stripes: down both inner edges of the rows' band
+// (left of the first cell, right of the last) every pixel lies between the
+// page's background and the stripe's colour (the header's), give or take
+// a little; a row painted over in grey is darker than both. Empty when so,
+// else where it is not.
+std::string rowsInStripes(const QImage& image) {
+  const QRect band = load::place::rows.intersected(image.rect());
+  const QRgb page = image.pixel(QPoint(band.left() - 4, band.center().y()));
+  const QRgb stripe = image.pixel(load::place::header.topLeft());
+  constexpr int slack = 6;
+  auto within = [&](int v, int a, int b) { return v >= std::min(a, b) - slack && v <= std::max(a, b) + slack; };
+  for (const int x : {band.left() + 3, band.right() - 3})
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+      const QRgb c = image.pixel(x, y);
+      if (!within(qRed(c), qRed(page), qRed(stripe)) || !within(qGreen(c), qGreen(page), qGreen(stripe)) ||
+          !within(qBlue(c), qBlue(page), qBlue(stripe)))
+        return "a row is drawn at " + std::to_string(x) + "," + std::to_string(y) + " in neither the page's colour nor its stripe's";
+    }
+  return {};
+}
+
+// For `span`, pictures as fast as they come: the first that shows rows out
+// of their stripes (empty: none did).
+std::string rowsStayInStripes(Stage& s, Clock::duration span) {
+  const auto until = Clock::now() + span;
+  while (Clock::now() < until)
+    if (std::string fault = rowsInStripes(s.picture()); !fault.empty()) return fault;
+  return {};
+}
+
 // Every title in the header stands over cells of its column: each header
 // run of ink starts or ends where a run of the rows' ink does (start-aligned
 // and end-aligned columns), give or take a chip's inset.
@@ -295,6 +325,7 @@ void loadOfEchoingTunnels(Stage& s) {
     const bool rowsShown = s.waitUntil([&] { return showsRows(s.picture()); }, 10s);
     std::printf("  rows shown %lld ms after the sort\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sorted).count()));
     expect(rowsShown, "no rows once sorted, scrolled to the end");
+    if (const std::string fault = rowsStayInStripes(s, 1000ms); !fault.empty()) expect(false, "once sorted, " + fault);
     s.keep("sorted");
     // Back to the ranking: the column's other direction, then unsorted,
     // which shows within the same bound (the rows take the ranking's order
@@ -309,8 +340,13 @@ void loadOfEchoingTunnels(Stage& s) {
       s.hands().release();
       bool undone = false;
       Clock::duration took{};
+      // Every row on screen takes the ranking's place: each shows its new
+      // stripe, none a grey fill while it changes.
+      std::string outOfStripes;
       while (Clock::now() - pressed < 3s && !undone) {
-        undone = changedShare(s.picture(), ascending, load::place::rows, 24) > 0.02;
+        const QImage now = s.picture();
+        if (outOfStripes.empty()) outOfStripes = rowsInStripes(now);
+        undone = changedShare(now, ascending, load::place::rows, 24) > 0.02;
         took = Clock::now() - pressed;
       }
       took = std::max<Clock::duration>(Clock::duration{}, took - Stage::loadDelay(waited, s.cpuWaits()));
@@ -319,6 +355,8 @@ void loadOfEchoingTunnels(Stage& s) {
       std::fflush(stdout);
       s.keep("unsorted");
       expect(undone, "undoing the sort changed no row");
+      if (outOfStripes.empty()) outOfStripes = rowsStayInStripes(s, 1000ms);
+      expect(outOfStripes.empty(), "after undoing the sort, " + outOfStripes);
       if (kTimingHolds && AppUnderTest::heaptrackOutput().empty())
         expect(took <= kSortBound, "undoing the sort took " + std::to_string(ms) + " ms to show");
     }

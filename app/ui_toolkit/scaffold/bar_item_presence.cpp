@@ -288,7 +288,9 @@ void BarItemGlyph::sync() {
   const double blur = glyphBlur();
   if (blur <= 0) sharp_ = QImage();
   if (!swapping() && blur <= 0) {
-    if (effect_) effect_->setLayer(LayerInfo{});
+    // At rest the glyph paints as it is: a layer kept doing nothing drew it
+    // off its place where a page's own layer renders the bar.
+    if (effect_ && glyph_->graphicsEffect() == effect_) glyph_->setGraphicsEffect(nullptr);  // deletes it
     syncSpill();
     update();
     return;

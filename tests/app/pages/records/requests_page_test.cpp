@@ -17,6 +17,7 @@
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/popups/popup_menu.h"
 #include "app/ui_toolkit/popups/popup_route.h"
+#include "app/ui_toolkit/press_surface.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/tonal/chip.h"
@@ -343,6 +344,46 @@ TEST(RequestsPage, StripesFollowTheShownOrder) {
   }
 }
 
+
+// A row that takes another place shows its new stripe at once, in every
+// frame: a fade between the stripe and the clear row passed through a dark
+// mix, and a reordering of every row on screen drew them all grey.
+TEST(RequestsPage, ARowsStripeChangesAtOnceWhenItMoves) {
+  RequestsHost h(RequestFeed::live);
+  auto surfaceOf = [](views::RecordTableRow* row) -> ui::PressSurface* {
+    for (QWidget* w : row->findChildren<QWidget*>())
+      if (auto* s = dynamic_cast<ui::PressSurface*>(w)) return s;
+    return nullptr;
+  };
+  std::optional<ui::Color> stripe, clear;
+  for (auto* row : h.rows()) {
+    ui::PressSurface* s = surfaceOf(row);
+    ASSERT_TRUE(s);
+    (row->striped() ? stripe : clear) = s->paintedColor();
+  }
+  ASSERT_TRUE(stripe && clear);
+  ASSERT_GT(stripe->alpha, 0.0);
+  // Each order moves some rows to a place of the other stripe.
+  for (const char* column : {"target", "download"}) {
+    SCOPED_TRACE(column);
+    std::map<views::RecordTableRow*, bool> was;
+    for (auto* row : h.rows()) was[row] = row->striped();
+    h.page->frame()->setSort(RecordSort{column, false});
+    int flipped = 0;
+    for (int frame = 0; frame < 20; ++frame) {
+      h.frame();
+      for (auto* row : h.rows()) {
+        const ui::Color shown = surfaceOf(row)->paintedColor();
+        EXPECT_EQ(shown, row->striped() ? *stripe : *clear) << "frame " << frame;
+        if (const auto at = was.find(row); at != was.end() && at->second != row->striped()) {
+          ++flipped;
+          at->second = row->striped();
+        }
+      }
+    }
+    EXPECT_GT(flipped, 0) << "no row changed its stripe";
+  }
+}
 
 // Presses on the title and on the blank part of a header cell both sort:
 // first direction, the other, then the feed's own order; the top row is

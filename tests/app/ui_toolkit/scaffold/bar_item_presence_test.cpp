@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineF>
+
+#include <cmath>
+#include <cstdlib>
 #include <tuple>
 
 namespace quorvex::ui::testing {
@@ -109,6 +113,43 @@ TEST_F(BarItemTakeOverTest, DifferentGlyphSwapsAndPulsesOnce) {
   settle();
   EXPECT_FALSE(b->previousGlyph());
   EXPECT_EQ(b->swap().value(), 1);
+}
+
+// Once a swap has settled, the new glyph is drawn at the middle of its
+// button, also where the page is drawn through a layer of its own (a
+// sheet's): a layer left on the glyph drew it off its place there.
+TEST_F(BarItemTakeOverTest, ASwappedGlyphIsDrawnCentredOnceTheSwapSettles) {
+  BarItemPresence* a = nullptr;
+  BarItemPresence* b = nullptr;
+  nav->addInitialRoute(new HomeRoute(pageWithAction(&a, Glyphs::search())));
+  settle();
+  auto* card = new CardPageRoute(pageWithAction(&b, Glyphs::close()));
+  (void)nav->push(card);
+  ASSERT_GE(framesUntil([&] { return b && b->takeOvers() > 0; }), 0);
+  settle();
+  ASSERT_FALSE(b->lifted());
+  ASSERT_FALSE(b->previousGlyph());
+  // The page drawn through its own layer, as a sheet's is.
+  LayerInfo faded;
+  faded.opacity = 0.98;
+  setLayer(b->parentWidget(), faded);
+  frames(2);
+  const QImage picture = host->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect item(b->mapTo(host.get(), QPoint()), b->size());
+  const QPoint centre = item.center();
+  // The ink is what differs from the button's face beside the glyph.
+  const QRgb face = picture.pixel(centre + QPoint(0, -16));
+  QRect ink;
+  for (int y = item.top(); y <= item.bottom(); ++y)
+    for (int x = item.left(); x <= item.right(); ++x) {
+      const QRgb c = picture.pixel(x, y);
+      if (QLineF(QPointF(x, y), centre).length() > 15) continue;
+      if (std::abs(qRed(c) - qRed(face)) + std::abs(qGreen(c) - qGreen(face)) + std::abs(qBlue(c) - qBlue(face)) > 90)
+        ink |= QRect(x, y, 1, 1);
+    }
+  ASSERT_FALSE(ink.isEmpty()) << "no glyph drawn";
+  EXPECT_NEAR(ink.center().x(), centre.x(), 1.5);
+  EXPECT_NEAR(ink.center().y(), centre.y(), 1.5);
 }
 
 TEST(BarItemGlyphBlur, SigmaFollowsTheAbsenceAndTheBlurSpreadsAGlyph) {
