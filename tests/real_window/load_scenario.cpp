@@ -346,7 +346,10 @@ void loadOfEchoingTunnels(Stage& s) {
       while (Clock::now() - pressed < 3s && !undone) {
         const QImage now = s.picture();
         if (outOfStripes.empty()) outOfStripes = rowsInStripes(now);
-        undone = changedShare(now, ascending, load::place::rows, 24) > 0.02;
+        // The header's arrow going is what shows it: with tied echoing
+        // peers the ranked rows can look like the sorted ones pixel for
+        // pixel but for a figure or two.
+        undone = changedShare(now, ascending, load::place::header, 24) > 0.002;
         took = Clock::now() - pressed;
       }
       took = std::max<Clock::duration>(Clock::duration{}, took - Stage::loadDelay(waited, s.cpuWaits()));
@@ -354,7 +357,7 @@ void loadOfEchoingTunnels(Stage& s) {
       std::printf("  the undone sort showed after %lld ms\n", static_cast<long long>(ms));
       std::fflush(stdout);
       s.keep("unsorted");
-      expect(undone, "undoing the sort changed no row");
+      expect(undone, "undoing the sort left the header's sort arrow");
       if (outOfStripes.empty()) outOfStripes = rowsStayInStripes(s, 1000ms);
       expect(outOfStripes.empty(), "after undoing the sort, " + outOfStripes);
       if (kTimingHolds && AppUnderTest::heaptrackOutput().empty())
