@@ -62,6 +62,10 @@ fi
 build_tests || exit 1
 
 export WINEPREFIX="$build_dir/wine-prefix"
+# Wine keeps its server's socket folder under TMPDIR (/tmp/wine-XXXXXX
+# otherwise, left behind after every run): the build tree's instead.
+export TMPDIR="$build_dir/wine-tmp"
+mkdir -p "$TMPDIR"
 export WINEDEBUG=-all
 # No Mono or Gecko download prompts: the tests need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
