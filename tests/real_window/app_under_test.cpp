@@ -113,7 +113,7 @@ std::optional<int> AppUnderTest::startAgain(const std::string& display, const st
 
 std::optional<QRect> AppUnderTest::waitForWindow(XHands& hands, QSize size, milliseconds limit) {
   const auto end = Clock::now() + limit;
-  bool asked = false;
+  auto askAgain = Clock::now();
   while (Clock::now() < end && running()) {
     if (!window_) {
       if (auto w = hands.windowOf(pid_)) window_ = *w;
@@ -121,9 +121,11 @@ std::optional<QRect> AppUnderTest::waitForWindow(XHands& hands, QSize size, mill
     if (window_) {
       const auto g = hands.geometry(window_);
       if (g && g->size() == size) return g;
-      if (g && !asked) {
+      // Asked again while it is not taken: the program may set its own size
+      // after the first ask came.
+      if (g && Clock::now() >= askAgain) {
         hands.resize(window_, size);
-        asked = true;
+        askAgain = Clock::now() + milliseconds(1000);
       }
     }
     std::this_thread::sleep_for(milliseconds(50));

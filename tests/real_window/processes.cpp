@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -84,6 +86,44 @@ bool alive(pid_t pid) {
   std::getline(stat, text);
   const auto close = text.rfind(')');
   return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+}
+
+namespace {
+std::string firstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+void reportThreads(pid_t pid, std::ostringstream& out, int depth) {
+  const std::string dir = "/proc/" + std::to_string(pid);
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(dir + "/task", error)) {
+    const std::string t = task.path().string();
+    const std::string stat = firstLine(t + "/stat");
+    const auto close = stat.rfind(')');
+    const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+    long long ran = 0, waited = 0;
+    std::istringstream(firstLine(t + "/schedstat")) >> ran >> waited;
+    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << task.path().filename().string() << ' '
+        << firstLine(t + "/comm") << ": " << state << ", in " << firstLine(t + "/wchan") << ", ran "
+        << ran / 1000000 << " ms, waited " << waited / 1000000 << " ms for a processor\n";
+  }
+  if (depth > 0) return;
+  std::istringstream children(firstLine(dir + "/task/" + std::to_string(pid) + "/children"));
+  for (pid_t child; children >> child;) {
+    out << "  child " << child << ":\n";
+    reportThreads(child, out, depth + 1);
+  }
+}
+}  // namespace
+
+std::string threadsReport(pid_t pid) {
+  if (pid <= 0) return {};
+  std::ostringstream out;
+  reportThreads(pid, out, 0);
+  return out.str();
 }
 
 }  // namespace quorvex::real_window

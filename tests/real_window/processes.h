@@ -31,4 +31,9 @@ void stopProcess(pid_t pid, std::chrono::milliseconds grace);
 bool waitEnded(pid_t pid, std::chrono::milliseconds limit);
 bool alive(pid_t pid);
 
+// Each thread of `pid` and of its children: name, state, where it sleeps and
+// how long it ran and waited for a processor, one line each; for telling a
+// stalled program from a starved one when a wait runs out.
+std::string threadsReport(pid_t pid);
+
 }  // namespace quorvex::real_window

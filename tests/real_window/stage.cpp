@@ -4,6 +4,7 @@
 // counted, not fatal; once it passes, the summary says so and the entry can go.
 #include "tests/real_window/stage.h"
 
+#include "tests/real_window/processes.h"
 #include "tests/real_window/scenarios.h"
 
 #include <QImage>
@@ -41,11 +42,12 @@ void Stage::startApp(const std::vector<std::string>& arguments,
   check(error.empty(), error);
   const auto rect = app_.waitForWindow(hands_, kWindowSize, 30s);
   check(rect.has_value(), "no window of " + std::to_string(kWindowSize.width()) + "x" +
-                              std::to_string(kWindowSize.height()) + " appeared\n" + app_.logTail());
+                              std::to_string(kWindowSize.height()) + " appeared\n" + app_.logTail() +
+                              hands_.windowsReport(app_.pid()) + threadsReport(app_.pid()));
   origin_ = rect->topLeft();
   // Park the pointer off the window so that nothing starts hovered.
   hands_.moveTo(origin_ + QPoint(kWindowSize.width() + 40, kWindowSize.height() / 2));
-  check(waitReady(30s), "the window did not come to rest after the start");
+  check(waitReady(30s), "the window did not come to rest after the start\n" + threadsReport(app_.pid()));
 }
 
 bool Stage::waitReady(std::chrono::milliseconds limit) {

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -139,6 +140,50 @@ std::optional<std::uint32_t> XHands::windowOf(pid_t pid) {
   }
   std::free(list);
   return found;
+}
+
+std::string XHands::windowsReport(pid_t pid) {
+  std::vector<xcb_window_t> listed;
+  if (auto* list = xcb_get_property_reply(
+          conn_, xcb_get_property(conn_, 0, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024), nullptr)) {
+    const auto* w = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
+    listed.assign(w, w + xcb_get_property_value_length(list) / 4);
+    std::free(list);
+  }
+  const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+  std::string out;
+  const auto look = [&](xcb_window_t w) {
+    auto* p = xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    const bool ours = p && xcb_get_property_value_length(p) == 4 &&
+                      *static_cast<const std::uint32_t*>(xcb_get_property_value(p)) == static_cast<std::uint32_t>(pid);
+    std::free(p);
+    if (!ours) return;
+    auto* a = xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, w), nullptr);
+    auto* g = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, w), nullptr);
+    const char* state = !a                                          ? "gone"
+                        : a->map_state == XCB_MAP_STATE_VIEWABLE   ? "shown"
+                        : a->map_state == XCB_MAP_STATE_UNVIEWABLE ? "mapped in a hidden parent"
+                                                                   : "not mapped";
+    out += "window " + std::to_string(w) + ": " + state;
+    if (g) out += ", " + std::to_string(g->width) + "x" + std::to_string(g->height);
+    out += std::find(listed.begin(), listed.end(), w) != listed.end() ? ", managed\n" : ", not managed\n";
+    std::free(a);
+    std::free(g);
+  };
+  auto* top = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root_), nullptr);
+  if (!top) return "the server did not answer\n";
+  const xcb_window_t* kids = xcb_query_tree_children(top);
+  for (int i = 0; i < xcb_query_tree_children_length(top); ++i) {
+    look(kids[i]);
+    // A managed window sits in the manager's frame.
+    if (auto* inner = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, kids[i]), nullptr)) {
+      const xcb_window_t* in = xcb_query_tree_children(inner);
+      for (int j = 0; j < xcb_query_tree_children_length(inner); ++j) look(in[j]);
+      std::free(inner);
+    }
+  }
+  std::free(top);
+  return out.empty() ? "no window of the program\n" : out;
 }
 
 std::optional<QRect> XHands::geometry(std::uint32_t window) {

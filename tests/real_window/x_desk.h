@@ -58,6 +58,10 @@ class XHands {
   // The top-level window of process `pid` that is shown (the client window
   // inside the manager's frame), if any.
   std::optional<std::uint32_t> windowOf(pid_t pid);
+  // Every window of `pid` under the root or a manager's frame, shown or
+  // not, with its size and whether the manager lists it: what a failed wait
+  // for the window reports.
+  std::string windowsReport(pid_t pid);
   // The window's inside on the screen.
   std::optional<QRect> geometry(std::uint32_t window);
   // Asks the manager for this size of the window's inside, as dragging its
