@@ -43,7 +43,9 @@ void Stage::startApp(const std::vector<std::string>& arguments,
   const auto rect = app_.waitForWindow(hands_, kWindowSize, 30s);
   check(rect.has_value(), "no window of " + std::to_string(kWindowSize.width()) + "x" +
                               std::to_string(kWindowSize.height()) + " appeared\n" + app_.logTail() +
-                              hands_.windowsReport(app_.pid()) + threadsReport(app_.pid()));
+                              hands_.windowsReport(app_.pid()) + threadsReport(app_.pid()) +
+                              "the window manager:\n" + threadsReport(session_.managerPid()) +
+                              "the X server:\n" + threadsReport(session_.serverPid()));
   origin_ = rect->topLeft();
   // Park the pointer off the window so that nothing starts hovered.
   hands_.moveTo(origin_ + QPoint(kWindowSize.width() + 40, kWindowSize.height() / 2));

@@ -37,6 +37,7 @@ class XSession {
   // ":N"
   const std::string& display() const { return display_; }
   pid_t serverPid() const { return xvfb_; }
+  pid_t managerPid() const { return wm_; }
 
  private:
   pid_t xvfb_ = 0;
