@@ -48,6 +48,7 @@ class AppUnderTest {
   void forgetWindow() { window_ = 0; }
   pid_t pid() const { return pid_; }
   std::uint32_t window() const { return window_; }
+  void setWindow(std::uint32_t window) { window_ = window; }
 
   QString dataHome() const { return root_.filePath("data"); }
   QString systemRoot() const { return root_.filePath("system"); }

@@ -10,6 +10,7 @@
 #include "tests/real_window/loopback.h"
 #include "tests/real_window/processes.h"
 #include "tests/real_window/stage.h"
+#include "tests/real_window/traffic.h"
 #include "tests/real_window/window_frame.h"
 
 #include <QDir>
@@ -499,7 +500,7 @@ void editorPressAndSave(Stage& s) {
 // none): the window may only go where a later start can bring it back.
 void closeWithoutTray(Stage& s) {
   s.startApp({}, std::vector<std::string>{});
-  const std::uint32_t window = s.app().window();
+  const std::uint32_t window = s.window();
   s.hands().close(window);
   const bool hidden = s.waitUntil([&] { return !s.app().running() || !s.hands().windowOf(s.app().pid()); }, 10s);
   s.check(s.app().running(), "the close button ended the program\n" + s.app().logTail());
@@ -982,9 +983,10 @@ void keyboardBackupAlert(Stage& s) {
 // A profile deleted by the keys alone: the menu key on its card, Up to
 // Delete, Return; the question answers Return at once and keeps Tab
 // inside; after it the next Tab shows a ring on the page.
-void keyboardDeleteProfile(Stage& s) {
-  startSeededOnFreePort(s);
-  s.click(place::profilesWithProxies, place::titleText);
+// Deletes a profile from its card's menu by the keys alone: Tab to a card,
+// the menu key, Up to Delete, Return, and Return on the question's answer.
+void deleteProfileByKeys(Stage& s, QPoint profilesEntry) {
+  s.click(profilesEntry, place::titleText);
   s.settle();
   const int files = keys::profileFiles(s);
   s.check(files > 1, "the fixture has too few profiles to delete one");
@@ -1015,11 +1017,54 @@ void keyboardDeleteProfile(Stage& s) {
   s.key(keys::kReturn);
   s.check(s.waitUntil([&] { return keys::profileFiles(s) == files - 1; }, 10s),
           "Return in the delete question did not delete the profile");
+}
+
+void keyboardDeleteProfile(Stage& s) {
+  startSeededOnFreePort(s);
+  deleteProfileByKeys(s, place::profilesWithProxies);
   s.settle();
   const QImage after = s.picture();
   s.key(keys::kTab);
   s.check(s.waitUntil([&] { return changedShare(s.picture(), after, keys::kPage, 6) > 0.0005; }, 5s),
           "after the delete the next Tab showed no ring on the page");
+}
+
+// The road that once ended in a corrupted heap at the exit: the caption's
+// pin toggled twice by the keys, the core started with 200 tunnels carrying
+// traffic, a profile deleted by the keys, the window across 600 px and back,
+// then SIGINT: the program ends cleanly (in the sanitized build, a report
+// would be its exit code).
+void keyboardPinRoad(Stage& s) {
+  EchoTcp echo;
+  s.check(echo.start() > 0, "the echo peer did not start");
+  const int port = startSeededOnFreePort(s);
+  const QRect pin(1096, 0, 46, 32);
+  const QImage rest = s.picture();
+  s.key(keys::kTab);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), rest, pin, 6) > 0.01; }, 5s),
+          "the first Tab showed no ring on the caption's pin");
+  for (const char* road : {"pinning", "unpinning"}) {
+    s.settle();
+    const QImage before = s.picture();
+    s.key(keys::kReturn);
+    s.check(s.waitUntil([&] { return changedShare(s.picture(), before, pin, 6) > 0.01; }, 5s),
+            std::string("Return on the pin changed nothing (") + road + ")");
+  }
+  s.settle();
+  startCore(s, port, true);
+  std::vector<int> sockets = openTunnels(port, echo.port(), 200);
+  s.check(sockets.size() == 200, "only " + std::to_string(sockets.size()) + " of 200 tunnels opened");
+  TunnelPacer pacer(std::move(sockets), 64);
+  deleteProfileByKeys(s, place::profilesPlain);
+  s.settle();
+  s.resizeTo(QSize(600, 720));
+  s.settle();
+  s.resizeTo(kWindowSize);
+  s.settle();
+  ::kill(s.app().pid(), SIGINT);
+  const std::optional<int> code = s.app().waitForExit(60s);
+  s.check(code.has_value(), "the program still runs 60 s after SIGINT");
+  s.check(*code == 0, "after SIGINT the program ended with " + std::to_string(*code) + "\n" + s.app().logTail(40));
 }
 
 // A second start hands over an install link: its question takes Return at
@@ -1208,6 +1253,8 @@ const std::vector<Scenario>& scenarios() {
       {"keyboard_rings_custom", "every Tab stop of a custom profile's overview draws its ring", keyboardRingsCustom},
       {"keyboard_pin", "Tab to the caption's pin, Return pins and unpins; the ring stays and Tab moves it on",
        keyboardPin},
+      {"keyboard_pin_road", "pin and unpin by keys, 200 live tunnels, a profile deleted by keys, 600 px and back: SIGINT ends cleanly",
+       keyboardPinRoad},
       {"keyboard_row_menus_providers", "the menu key on each rule provider's row opens its menu at that row",
        keyboardRowMenusProviders},
       {"keyboard_row_menus_rules", "the menu key on each custom rule's row opens its menu at that row",

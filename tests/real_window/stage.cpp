@@ -75,7 +75,7 @@ bool Stage::waitReady(std::chrono::milliseconds limit) {
   return false;
 }
 
-bool Stage::responsive() { return hands_.answersPing(app_.window(), 150ms); }
+bool Stage::responsive() { return hands_.answersPing(window(), 150ms); }
 
 namespace {
 // The second figure of a thread's schedstat: nanoseconds spent runnable on
@@ -98,7 +98,7 @@ std::chrono::nanoseconds Stage::loadDelay(const CpuWaits& before, const CpuWaits
 std::optional<std::chrono::milliseconds> Stage::pingTime(std::chrono::milliseconds limit) {
   const CpuWaits waited = cpuWaits();
   const auto begun = Clock::now();
-  if (!hands_.answersPing(app_.window(), limit)) return std::nullopt;
+  if (!hands_.answersPing(window(), limit)) return std::nullopt;
   const auto own = (Clock::now() - begun) - loadDelay(waited, cpuWaits());
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::max<Clock::duration>(own, Clock::duration{}));
 }
@@ -148,11 +148,17 @@ void Stage::type(const std::string& text) {
 
 QImage Stage::picture() { return hands_.grab(QRect(origin_, size_)); }
 
+std::uint32_t Stage::window() {
+  if (hands_.geometry(app_.window())) return app_.window();
+  if (auto shown = hands_.windowOf(app_.pid())) app_.setWindow(*shown);
+  return app_.window();
+}
+
 void Stage::resizeTo(QSize size) {
-  hands_.resize(app_.window(), size);
+  hands_.resize(window(), size);
   const bool sized = waitUntil(
       [&] {
-        const auto g = hands_.geometry(app_.window());
+        const auto g = hands_.geometry(window());
         if (g && g->size() == size) origin_ = g->topLeft();
         return g && g->size() == size;
       },

@@ -65,6 +65,10 @@ class Stage {
 
   // The window's inside as shown now.
   QImage picture();
+  // The program's shown top-level window. It makes the window again when
+  // the window's flags change (the caption's pin): the id is looked up
+  // again when the known one is gone.
+  std::uint32_t window();
   // Waits until the window shows the same picture twice in a row, up to
   // `limit`; whether it came to rest.
   bool settle(std::chrono::milliseconds limit = 3s);

@@ -91,7 +91,7 @@ void windowFrame(Stage& s) {
   WindowProperties x(s.display());
   s.check(x.connected(), "no connection to read the window's properties");
   XHands& hands = s.hands();
-  const std::uint32_t window = s.app().window();
+  const std::uint32_t window = s.window();
 
   // One title bar, the app's: the manager is asked for no decorations and draws none.
   const auto motif = x.values(window, "_MOTIF_WM_HINTS");

@@ -338,8 +338,9 @@ Task<void> deleteProfile(views::AppServices services, Profile profile) {
   }
   DialogService* dialogs = services.dialogs();
   if (!dialogs) co_return;
-  const std::optional<bool> answer =
-      co_await dialogs->showMessage(body, {.title = t.tip(), .confirmText = t.delete_(), .destructive = true});
+  const MessageOptions question{.title = t.tip(), .confirmText = t.delete_(), .destructive = true};
+  auto asking = dialogs->showMessage(body, question);
+  const std::optional<bool> answer = co_await asking;
   if (answer != std::optional<bool>(true)) co_return;
   const Int id = profile.id;
   auto deleting = services.run([&action, id] { return action.deleteProfile(id); });

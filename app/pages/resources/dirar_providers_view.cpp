@@ -310,7 +310,8 @@ Task<void> DirarProvidersView::runImportUrls(DirarProvidersView* self) {
     const std::string url = e.url.trimmed().toStdString();
     std::string label = e.label.trimmed().toStdString();
     if (label.empty()) label = resources::uniqueLabel(resources::urlLabelBase(url), reserved);
-    co_await putDirarProvider(services, DirarProvider::create(label, url), {});
+    auto putting = putDirarProvider(services, DirarProvider::create(label, url), PutProviderOptions());
+    co_await putting;
     co_return;
   }
   std::vector<std::string> urls;
