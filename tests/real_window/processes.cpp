@@ -119,6 +119,25 @@ void reportThreads(pid_t pid, std::ostringstream& out, int depth) {
 }
 }  // namespace
 
+std::string stacksReport(pid_t pid, const std::string& log) {
+  if (pid <= 0 || ::access("/usr/bin/gdb", X_OK) != 0) return {};
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(log).parent_path(), error);
+  std::filesystem::remove(log, error);
+  const pid_t gdb = spawn({"/usr/bin/gdb", "-batch", "-nx", "-p", std::to_string(pid), "-ex", "thread apply all bt 40"}, {}, {},
+                          log);
+  if (gdb <= 0) return "gdb could not be started\n";
+  if (!waitExit(gdb, std::chrono::milliseconds(90000))) {
+    stopProcess(gdb, std::chrono::milliseconds(2000));
+    return "gdb did not answer\n";
+  }
+  std::ifstream in(log);
+  std::string out;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Thread ", 0) == 0 || line.rfind("#", 0) == 0) out += line + "\n";
+  return out;
+}
+
 std::string threadsReport(pid_t pid) {
   if (pid <= 0) return {};
   std::ostringstream out;

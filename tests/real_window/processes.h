@@ -35,5 +35,8 @@ bool alive(pid_t pid);
 // how long it ran and waited for a processor, one line each; for telling a
 // stalled program from a starved one when a wait runs out.
 std::string threadsReport(pid_t pid);
+// The program's threads' stacks as gdb reads them, where gdb is installed
+// (nothing otherwise); `log` is a file the report may be written to.
+std::string stacksReport(pid_t pid, const std::string& log);
 
 }  // namespace quorvex::real_window

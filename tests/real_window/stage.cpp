@@ -45,7 +45,8 @@ void Stage::startApp(const std::vector<std::string>& arguments,
                               std::to_string(kWindowSize.height()) + " appeared\n" + app_.logTail() +
                               hands_.windowsReport(app_.pid()) + threadsReport(app_.pid()) +
                               "the window manager:\n" + threadsReport(session_.managerPid()) +
-                              "the X server:\n" + threadsReport(session_.serverPid()));
+                              "the X server:\n" + threadsReport(session_.serverPid()) +
+                              stacksReport(app_.pid(), (pictures_ / (scenario_ + "-stacks.txt")).string()));
   origin_ = rect->topLeft();
   // Park the pointer off the window so that nothing starts hovered.
   hands_.moveTo(origin_ + QPoint(kWindowSize.width() + 40, kWindowSize.height() / 2));
