@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace quorvex::core {
 
@@ -128,8 +129,18 @@ class Connection {
         std::_Exit(2);
       }
     };
-    if (CoreService::isSlowMethod(method)) slow_.post(std::move(job));
-    else quick_.post(std::move(job));
+    const bool first = std::exchange(firstCall_, false);
+    if (CoreService::isSlowMethod(method)) {
+      slow_.post(std::move(job));
+    } else if (first) {
+      // The first call (the app's "core.init") is answered on this thread:
+      // a worker made for it would put a thread's start, on a busy machine
+      // a wait for a free processor, before the core's first answer. Frames
+      // sent meanwhile wait in the pipe until it is done.
+      job();
+    } else {
+      quick_.post(std::move(job));
+    }
   }
 
   // The size of the reply as built, before any spill.
@@ -183,6 +194,7 @@ class Connection {
   std::atomic<bool> closed_{false};
   // Calls posted and not yet ended.
   std::atomic<int> running_{0};
+  bool firstCall_ = true;  // read on the reading thread only
   // Their threads are made as calls need them: a start answers its first
   // call without waiting for a dozen threads it may never need.
   CallPool quick_{4};

@@ -741,19 +741,27 @@ ProxyEngine::ProxyEngine(EventSink events, LogSink log, int threads) : impl_(std
     if (auto self = weak.lock()) self->events("dns", query);
   });
   impl_->work.emplace(impl_->io.get_executor());
-  impl_->running = std::max(1, threads);
-  for (int i = 0; i < impl_->running; ++i) {
-    impl_->threads.emplace_back([impl = impl_.get()] {
-      impl->io.run();
-      {
-        std::lock_guard lock(impl->runMutex);
-        --impl->running;
-      }
-      impl->runEnded.notify_all();
-    });
-  }
+  impl_->threadCount = std::max(1, threads);
+  // The first tick waits for the pool.
   asio::post(impl_->io, [weak = std::weak_ptr<Impl>(impl_)] {
     if (auto self = weak.lock()) self->scheduleTick();
+  });
+}
+
+void ProxyEngine::Impl::run() {
+  std::call_once(started, [this] {
+    std::lock_guard lock(runMutex);
+    for (int i = 0; i < threadCount; ++i) {
+      threads.emplace_back([this] {
+        io.run();
+        {
+          std::lock_guard ended(runMutex);
+          --running;
+        }
+        runEnded.notify_all();
+      });
+      ++running;
+    }
   });
 }
 
@@ -786,6 +794,7 @@ ProxyEngine::~ProxyEngine() {
 MitmCapture& ProxyEngine::capture() { return impl_->capture; }
 
 void ProxyEngine::configure(std::shared_ptr<const EngineConfig> next, bool retryListeners) {
+  impl_->run();
   std::shared_ptr<const EngineConfig> previous;
   {
     std::lock_guard lock(impl_->configMutex);
