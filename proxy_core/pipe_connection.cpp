@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -79,8 +80,9 @@ class Connection {
     // peer (a probe, a delay test) is left to the process's end, so that a
     // restart never meets this core beside the next one.
     const auto until = std::chrono::steady_clock::now() + kExitGrace;
-    while (running_ > 0 && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    {
+      std::unique_lock lock(runningMutex_);
+      callsEnded_.wait_until(lock, until, [this] { return running_ == 0; });
     }
     service_->waitForBackground(std::chrono::duration_cast<std::chrono::milliseconds>(
         std::max(std::chrono::steady_clock::duration{}, until - std::chrono::steady_clock::now())));
@@ -115,9 +117,15 @@ class Connection {
     ++running_;
     auto job = [this, id = id.get<std::string>(), method, arguments = std::move(arguments)] {
       struct Done {
-        std::atomic<int>& running;
-        ~Done() { --running; }
-      } done{running_};
+        Connection& c;
+        ~Done() {
+          if (--c.running_ > 0) return;
+          // Notified under the lock: the exit cannot miss the last call ending
+          // between its look at the count and its sleep.
+          std::lock_guard lock(c.runningMutex_);
+          c.callsEnded_.notify_all();
+        }
+      } done{*this};
       const size_t sent = reply(id, service_->handle(method, arguments));
       // A large reply (a list of thousands of connections, polled every
       // second) was built and freed on this worker's heap, between blocks
@@ -192,8 +200,10 @@ class Connection {
   std::optional<CoreService> service_;
   std::mutex writeMutex_;
   std::atomic<bool> closed_{false};
-  // Calls posted and not yet ended.
+  // Calls posted and not yet ended; the exit waits on `callsEnded_` for none.
   std::atomic<int> running_{0};
+  std::mutex runningMutex_;
+  std::condition_variable callsEnded_;
   bool firstCall_ = true;  // read on the reading thread only
   // Their threads are made as calls need them: a start answers its first
   // call without waiting for a dozen threads it may never need.
