@@ -29,9 +29,9 @@
 #include <asio/write.hpp>
 
 #include <condition_variable>
-#include <mutex>
 #include <ctime>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
