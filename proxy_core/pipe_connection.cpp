@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace quorvex::core {
 
@@ -78,8 +80,9 @@ class Connection {
     // peer (a probe, a delay test) is left to the process's end, so that a
     // restart never meets this core beside the next one.
     const auto until = std::chrono::steady_clock::now() + kExitGrace;
-    while (running_ > 0 && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    {
+      std::unique_lock lock(runningMutex_);
+      callsEnded_.wait_until(lock, until, [this] { return running_ == 0; });
     }
     service_->waitForBackground(std::chrono::duration_cast<std::chrono::milliseconds>(
         std::max(std::chrono::steady_clock::duration{}, until - std::chrono::steady_clock::now())));
@@ -114,9 +117,15 @@ class Connection {
     ++running_;
     auto job = [this, id = id.get<std::string>(), method, arguments = std::move(arguments)] {
       struct Done {
-        std::atomic<int>& running;
-        ~Done() { --running; }
-      } done{running_};
+        Connection& c;
+        ~Done() {
+          if (--c.running_ > 0) return;
+          // Notified under the lock: the exit cannot miss the last call ending
+          // between its look at the count and its sleep.
+          std::lock_guard lock(c.runningMutex_);
+          c.callsEnded_.notify_all();
+        }
+      } done{*this};
       const size_t sent = reply(id, service_->handle(method, arguments));
       // A large reply (a list of thousands of connections, polled every
       // second) was built and freed on this worker's heap, between blocks
@@ -128,8 +137,18 @@ class Connection {
         std::_Exit(2);
       }
     };
-    if (CoreService::isSlowMethod(method)) slow_.post(std::move(job));
-    else quick_.post(std::move(job));
+    const bool first = std::exchange(firstCall_, false);
+    if (CoreService::isSlowMethod(method)) {
+      slow_.post(std::move(job));
+    } else if (first) {
+      // The first call (the app's "core.init") is answered on this thread:
+      // a worker made for it would put a thread's start, on a busy machine
+      // a wait for a free processor, before the core's first answer. Frames
+      // sent meanwhile wait in the pipe until it is done.
+      job();
+    } else {
+      quick_.post(std::move(job));
+    }
   }
 
   // The size of the reply as built, before any spill.
@@ -181,8 +200,11 @@ class Connection {
   std::optional<CoreService> service_;
   std::mutex writeMutex_;
   std::atomic<bool> closed_{false};
-  // Calls posted and not yet ended.
+  // Calls posted and not yet ended; the exit waits on `callsEnded_` for none.
   std::atomic<int> running_{0};
+  std::mutex runningMutex_;
+  std::condition_variable callsEnded_;
+  bool firstCall_ = true;  // read on the reading thread only
   // Their threads are made as calls need them: a start answers its first
   // call without waiting for a dozen threads it may never need.
   CallPool quick_{4};

@@ -559,6 +559,11 @@ void ProxyEngine::Impl::scheduleTick() {
 
 // ------------------------------------------------------------ relaying
 
+// Both directions, and every close, run on the pair's own strand. A close
+// only shuts the sockets down and cancels what waits on them: the
+// descriptors stay the pair's until both directions have let go of it, so
+// a direction never splices on a number the system has handed to another
+// connection meanwhile.
 struct ProxyEngine::Impl::Pair : std::enable_shared_from_this<Pair> {
   tcp::socket client;
   tcp::socket remote;
@@ -578,8 +583,10 @@ struct ProxyEngine::Impl::Pair : std::enable_shared_from_this<Pair> {
   }
   void closeBoth() {
     asio::error_code ignored;
-    client.close(ignored);
-    remote.close(ignored);
+    for (tcp::socket* s : {&client, &remote}) {
+      s->shutdown(tcp::socket::shutdown_both, ignored);
+      s->cancel(ignored);
+    }
   }
 };
 
@@ -694,7 +701,7 @@ void ProxyEngine::Impl::relay(tcp::socket client, tcp::socket remote, std::share
   pair->tracked = t;
   pair->exchange = exchange;
   pair->engine = weak_from_this();
-  auto ex = pair->client.get_executor();
+  auto ex = asio::make_strand(io);
   std::weak_ptr<Pair> weak = pair;
   t->close = [weak, ex] {
     asio::post(ex, [weak] {
@@ -714,7 +721,7 @@ void ProxyEngine::Impl::relay(tcp::socket client, tcp::socket remote, std::share
       self->totalUp += pendingUp.size();
       if (pair->tracked->proxied) self->proxyUp += pendingUp.size();
     }
-    asio::co_spawn(pair->client.get_executor(), pump(pair, false, self), asio::detached);
+    asio::co_spawn(co_await asio::this_coro::executor, pump(pair, false, self), asio::detached);
     auto up = pump(pair, true, self);
     co_await std::move(up);
   };
@@ -734,19 +741,27 @@ ProxyEngine::ProxyEngine(EventSink events, LogSink log, int threads) : impl_(std
     if (auto self = weak.lock()) self->events("dns", query);
   });
   impl_->work.emplace(impl_->io.get_executor());
-  impl_->running = std::max(1, threads);
-  for (int i = 0; i < impl_->running; ++i) {
-    impl_->threads.emplace_back([impl = impl_.get()] {
-      impl->io.run();
-      {
-        std::lock_guard lock(impl->runMutex);
-        --impl->running;
-      }
-      impl->runEnded.notify_all();
-    });
-  }
+  impl_->threadCount = std::max(1, threads);
+  // The first tick waits for the pool.
   asio::post(impl_->io, [weak = std::weak_ptr<Impl>(impl_)] {
     if (auto self = weak.lock()) self->scheduleTick();
+  });
+}
+
+void ProxyEngine::Impl::run() {
+  std::call_once(started, [this] {
+    std::lock_guard lock(runMutex);
+    for (int i = 0; i < threadCount; ++i) {
+      threads.emplace_back([this] {
+        io.run();
+        {
+          std::lock_guard ended(runMutex);
+          --running;
+        }
+        runEnded.notify_all();
+      });
+      ++running;
+    }
   });
 }
 
@@ -779,6 +794,7 @@ ProxyEngine::~ProxyEngine() {
 MitmCapture& ProxyEngine::capture() { return impl_->capture; }
 
 void ProxyEngine::configure(std::shared_ptr<const EngineConfig> next, bool retryListeners) {
+  impl_->run();
   std::shared_ptr<const EngineConfig> previous;
   {
     std::lock_guard lock(impl_->configMutex);

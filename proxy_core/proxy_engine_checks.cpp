@@ -136,6 +136,7 @@ Route ProxyEngine::Impl::probeRoute(const EngineConfig& c, const std::string& na
 // ---------------------------------------------------------------- public
 
 Json ProxyEngine::testDelay(const std::string& name, const std::string& url, std::chrono::milliseconds timeout) {
+  impl_->run();
   auto c = impl_->config();
   auto parsed = parseTargetUrl(url);
   if (!parsed) throw invalidArguments("\"test-url\" is not an http or https URL: " + url);
@@ -251,6 +252,7 @@ Json ProxyEngine::routeCheck(const Json& routes) const {
 
 Json ProxyEngine::probeOutboundIp(const std::string& proxy, const std::vector<std::string>& urls,
                                   std::chrono::milliseconds timeout) {
+  impl_->run();
   auto c = impl_->config();
   Json out = {{"url", ""}, {"body", ""}, {"delay", 0}, {"chains", Json::array()}, {"error", nullptr}};
   std::string lastError = "no URL to ask";
@@ -350,6 +352,7 @@ long long nowMillis() {
 
 Json ProxyEngine::probeServices(const std::string& proxy, const std::vector<std::string>& names,
                                 std::chrono::milliseconds timeout) {
+  impl_->run();
   auto c = impl_->config();
   struct Pending {
     Json item;

@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -217,6 +218,12 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
   std::mutex runMutex;
   std::condition_variable runEnded;
   int running = 0;  // threads still in io.run()
+  // The threads are made by the first call that needs the pool (a set-up,
+  // the listeners, a delay test or probe): a core's start, up to its first
+  // answer, makes none.
+  int threadCount = 2;
+  std::once_flag started;
+  void run();
   std::atomic<bool> stopping{false};
 
   mutable std::mutex configMutex;

@@ -809,6 +809,7 @@ void ProxyEngine::Impl::logListeners() {
 // ---------------------------------------------------------------- public
 
 void ProxyEngine::startListeners() {
+  impl_->run();
   std::lock_guard lock(impl_->listenMutex);
   const auto c = impl_->config();
   if (impl_->listening) {

@@ -4,6 +4,7 @@
 #include "proxy_core/proxy_engine.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -120,6 +121,57 @@ struct Engine {
   }
 };
 
+// The plainest relay there is, as a second anchor: one blocking thread per
+// connection splicing the client's bytes through a 1 MiB pipe to the sink.
+// Every byte crosses the TCP of two loopback connections as through the
+// core, so the core against it is the relay's own cost, and it against
+// direct the cost of the second connection, which no relay avoids.
+class PlainRelay {
+ public:
+  explicit PlainRelay(uint16_t target) : target_(target) {
+    fd_ = listenLoopback(port_);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        const int r = connectTo(target_);
+        int fds[2];
+        if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+        ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+        for (;;) {
+          ssize_t n = ::splice(c, nullptr, fds[1], nullptr, 1 << 20, SPLICE_F_MOVE);
+          if (n <= 0) break;
+          while (n > 0) {
+            const ssize_t m = ::splice(fds[0], nullptr, r, nullptr, static_cast<size_t>(n), SPLICE_F_MOVE);
+            if (m <= 0) break;
+            n -= m;
+          }
+        }
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::shutdown(r, SHUT_WR);
+        char sink;
+        while (::recv(r, &sink, 1, 0) > 0) {
+        }
+        ::close(r);
+        ::close(c);
+      }
+    });
+  }
+  ~PlainRelay() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  uint16_t port() const { return port_; }
+
+ private:
+  uint16_t target_;
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+};
+
 int tunnel(uint16_t proxyPort, uint16_t target) {
   const int fd = connectTo(proxyPort);
   const std::string request = "CONNECT 127.0.0.1:" + std::to_string(target) + " HTTP/1.1\r\nHost: x\r\n\r\n";
@@ -181,24 +233,27 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Each round copies the same bytes direct to the sink, through an HTTP
-// CONNECT tunnel and through SOCKS5, so a slow spell of the machine falls
-// on all three; the ratios are of the medians. QV_COPY_MIB sets the size of
-// one copy (default 1024), QV_COPY_ROUNDS the rounds (default 5).
+// Each round copies the same bytes direct to the sink, through the plain
+// relay, through an HTTP CONNECT tunnel and through SOCKS5, so a slow spell
+// of the machine falls on all four; the ratios are of the medians.
+// QV_COPY_MIB sets the size of one copy (default 1024), QV_COPY_ROUNDS the
+// rounds (default 5).
 void BM_MixedPortThroughput(benchmark::State& state) {
   Server sink(false);
+  PlainRelay relay(sink.port());
   Engine engine;
   const size_t bytes = copyBytes();
   const char* roundsText = std::getenv("QV_COPY_ROUNDS");
   const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 5);
   for (auto _ : state) {
-    std::vector<double> direct, connect, socks;
+    std::vector<double> direct, plain, connect, socks;
     for (int r = 0; r < rounds; ++r) {
       direct.push_back(copySeconds(connectTo(sink.port()), bytes));
+      plain.push_back(copySeconds(connectTo(relay.port()), bytes));
       connect.push_back(copySeconds(tunnel(engine.port, sink.port()), bytes));
       socks.push_back(copySeconds(socks5(engine.port, sink.port()), bytes));
     }
-    const double d = median(direct), h = median(connect), s = median(socks);
+    const double d = median(direct), p = median(plain), h = median(connect), s = median(socks);
     state.SetIterationTime(h);
     const double mib = static_cast<double>(bytes) / (1 << 20);
     state.counters["direct_MiB_per_s"] = mib / d;
@@ -206,8 +261,12 @@ void BM_MixedPortThroughput(benchmark::State& state) {
     state.counters["socks5_MiB_per_s"] = mib / s;
     state.counters["connect_vs_direct"] = d / h;  // goal: at least 0.95
     state.counters["socks5_vs_direct"] = d / s;   // goal: at least 0.95
-    std::fprintf(stderr, "median of %d copies of %.0f MiB: direct %.0f MiB/s, CONNECT %.0f (%.2fx), SOCKS5 %.0f (%.2fx)\n",
-                 rounds, mib, mib / d, mib / h, d / h, mib / s, d / s);
+    state.counters["plain_relay_vs_direct"] = d / p;
+    state.counters["connect_vs_plain_relay"] = p / h;
+    std::fprintf(stderr,
+                 "median of %d copies of %.0f MiB: direct %.0f MiB/s, plain relay %.0f (%.2fx), CONNECT %.0f (%.2fx, "
+                 "%.2fx the plain relay), SOCKS5 %.0f (%.2fx)\n",
+                 rounds, mib, mib / d, mib / p, d / p, mib / h, d / h, p / h, mib / s, d / s);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }

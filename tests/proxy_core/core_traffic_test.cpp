@@ -21,6 +21,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -258,6 +260,25 @@ TEST(CoreTraffic, ShortConnectionsStillReportTheirLastCounts) {
   ASSERT_EQ(traffic.size(), 1u);
   EXPECT_EQ(traffic[0]["upload"], payload.size());
   EXPECT_EQ(traffic[0]["download"], payload.size());
+  EXPECT_EQ(core.closeAndWait(), 0);
+}
+
+// The first answer comes from the thread that reads the pipe, before the
+// traffic pool exists; whatever needs the pool later still gets it, also
+// without a set-up.
+TEST(CoreTraffic, ProbesBeforeAnySetUpStartTheTrafficPool) {
+  TinyHttpServer origin;
+  CoreHarness core;
+  ASSERT_TRUE(core.call("core.init", Json{{"home-dir", core.home().string()}, {"version", 10}}).contains("result"));
+  const auto threads = [&] {
+    return std::distance(std::filesystem::directory_iterator("/proc/" + std::to_string(core.pid()) + "/task"),
+                         std::filesystem::directory_iterator{});
+  };
+  EXPECT_EQ(threads(), 1);
+  const std::string ipUrl = "http://127.0.0.1:" + port(origin.port()) + "/ip";
+  Json probe = core.result("probe.outboundIp", Json{{"proxy-name", ""}, {"urls", Json::array({ipUrl})}, {"timeout", 3000}});
+  EXPECT_EQ(probe["error"], nullptr) << probe.dump();
+  EXPECT_EQ(probe["body"], "/ip");
   EXPECT_EQ(core.closeAndWait(), 0);
 }
 

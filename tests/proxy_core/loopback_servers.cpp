@@ -135,7 +135,8 @@ void TcpService::start() {
 }
 
 void TcpService::stop() {
-  stopping_ = true;
+  // A service cut early is stopped again by its destructor.
+  if (stopping_.exchange(true)) return;
   ::shutdown(listenFd_, SHUT_RDWR);
   acceptor_.join();
   ::close(listenFd_);
