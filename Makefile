@@ -42,7 +42,12 @@ QV_SANITIZE ?= $(if $(CI),ON,OFF)
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitize-suppressions.txt:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-TEST_ENV := $(if $(filter ON,$(QV_SANITIZE)),$(SANITIZER_ENV))
+# No session bus: without an address libdbus forks to start one, and the
+# forked child of a sanitized program can hang for good in the allocator
+# (another thread held its lock at the fork), the program's D-Bus thread
+# and then its main thread waiting on it. Tests run without a desktop bus.
+NO_SESSION_BUS := DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/no-session-bus
+TEST_ENV := $(NO_SESSION_BUS) $(if $(filter ON,$(QV_SANITIZE)),$(SANITIZER_ENV))
 # The sanitized build is compiled with clang where it is installed (the
 # base packages have it): its instrumented compiles take about a third less
 # time than GCC's, which is most of CI's two-core build. The plain and the
@@ -126,7 +131,7 @@ sanitize: deps
 	  -DQV_BUILD_BENCH=OFF -DQV_COMPILER_CACHE=$(QV_COMPILER_CACHE) -DQV_DEBUG_INFO=$(QV_DEBUG_INFO) $(SANITIZE_COMPILER) \
 	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest -j $(JOBS) --output-on-failure --timeout 300
+	@cd $(SANITIZE_BUILD) && $(NO_SESSION_BUS) $(SANITIZER_ENV) ctest -j $(JOBS) --output-on-failure --timeout 300
 
 fuzz:
 	@bash scripts/install-deps --fuzz

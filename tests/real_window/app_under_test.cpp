@@ -99,6 +99,10 @@ std::map<std::string, std::string> AppUnderTest::environment(const std::string& 
   // Not a GNOME session: the system proxy stays in the emulated registry and
   // never reaches the desktop settings of whoever runs the stage.
   env.insert({{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_CURRENT_DESKTOP", "openbox"}});
+  // No session bus either: without an address libdbus forks to start one,
+  // and that child of the sanitized program can hang for good in the
+  // allocator, leaving the program's main thread waiting on its D-Bus one.
+  env.insert({"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root_.filePath("no-session-bus").toStdString()});
   return env;
 }
 
