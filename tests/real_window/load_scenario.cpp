@@ -309,7 +309,9 @@ void loadOfEchoingTunnels(Stage& s) {
     s.hands().release();
     bool shown = false;
     Clock::duration took{};
-    while (Clock::now() - pressed < 3s && !shown) {
+    // Waited for as long as a loaded machine takes; the bound is checked
+    // on the program's own time below.
+    while (Clock::now() - pressed < 30s && !shown) {
       const QImage now = s.picture();
       shown = changedShare(now, hovered, load::place::header, 24) > 0.002;
       took = Clock::now() - pressed;
@@ -343,7 +345,7 @@ void loadOfEchoingTunnels(Stage& s) {
       // Every row on screen takes the ranking's place: each shows its new
       // stripe, none a grey fill while it changes.
       std::string outOfStripes;
-      while (Clock::now() - pressed < 3s && !undone) {
+      while (Clock::now() - pressed < 30s && !undone) {
         const QImage now = s.picture();
         if (outOfStripes.empty()) outOfStripes = rowsInStripes(now);
         // The header's arrow going is what shows it: with tied echoing
