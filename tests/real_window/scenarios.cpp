@@ -245,7 +245,8 @@ void startCore(Stage& s, int port, bool direct) {
   if (direct) s.click(place::direct);
   s.click(place::start);
   s.check(s.waitUntil([port] { return listening(port); }, 15s),
-          "after the start button, nothing listens on the mixed port " + std::to_string(port));
+          "after the start button, nothing listens on the mixed port " + std::to_string(port) + "\n" +
+              s.app().logTail(40));
 }
 
 namespace {
