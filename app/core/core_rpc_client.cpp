@@ -1,6 +1,7 @@
 #include "app/core/core_rpc_client.h"
 
 #include "app/common/common_print.h"
+#include "app/common/freed_memory.h"
 #include "app/models/enums.h"
 
 #include <algorithm>
@@ -174,8 +175,10 @@ void CoreRpcClient::handleFrame(const CoreFrameBytes& frame) {
     } catch (const std::exception& e) {
       out->error = e.what();
     }
-    // Read: the bytes go here, off the loop.
+    // Read: the bytes go here, off the loop, and the freed tree's blocks
+    // are sorted here, not by the loop's next allocation.
     keeper.reset();
+    settleFreedBlocks();
     return out;
   });
   std::weak_ptr<int> alive = alive_;

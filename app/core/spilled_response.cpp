@@ -1,5 +1,6 @@
 #include "app/core/spilled_response.h"
 
+#include "app/common/freed_memory.h"
 #include "app/models/core_results.h"
 
 #include <fstream>
@@ -110,6 +111,8 @@ Task<ResolvedResponse> SpilledResponses::resolve(CoreMethodResponse reply, CoreM
         throw;
       }
       removeQuietly(path);
+      // The tree's blocks are sorted here, not by the loop's next allocation.
+      settleFreedBlocks();
       return out;
     };
     auto reading = runInWorker(std::move(work));

@@ -386,6 +386,7 @@ void BM_RequestsLivePollSpilled(benchmark::State& state) {
   live.settle();
   double frames = 0, rows = 0;
   std::int64_t polls = 0;
+  perfMeasuring = true;
   for (auto _ : state) {
     const LivePage::Cost cost = live.poll(true);
     frames += cost.frame;
@@ -395,6 +396,7 @@ void BM_RequestsLivePollSpilled(benchmark::State& state) {
     state.ResumeTiming();
     ++polls;
   }
+  perfMeasuring = false;
   const std::string reply = bench::replyFrame("1", bench::connectionListResult(count, 1));
   double anchor = 0;
   for (int i = 0; i < 5; ++i) {

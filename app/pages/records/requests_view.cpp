@@ -289,13 +289,7 @@ void RequestsView::showConnectionList(SharedReading reading, bool sample) {
   });
 }
 
-bool RequestsView::rowMenuOpen() const {
-  // Only the rows in view are built: a few dozen regions at most.
-  if (!body_) return false;
-  for (QWidget* w : body_->findChildren<QWidget*>())
-    if (auto* region = dynamic_cast<ui::ContextMenuRegion*>(w); region && region->route()) return true;
-  return false;
-}
+bool RequestsView::rowMenuOpen() const { return ui::ContextMenuRegion::anyOpenWithin(body_); }
 
 void RequestsView::applyConnections(SharedConnections list, bool sample) {
   // The reading is let go: the first poll after the menu closes shows the

@@ -13,10 +13,20 @@
 #include <QTabletEvent>
 #include <QTouchEvent>
 
+#include <algorithm>
+#include <vector>
+
 namespace quorvex::ui {
 namespace {
 
 constexpr double kTouchSlop = 18;
+
+// The regions that opened a menu; one whose menu has gone since is dropped
+// when next asked. Loop thread only.
+std::vector<QPointer<ContextMenuRegion>>& openedRegions() {
+  static std::vector<QPointer<ContextMenuRegion>> regions;
+  return regions;
+}
 
 }  // namespace
 
@@ -38,6 +48,14 @@ ContextMenuRegion::~ContextMenuRegion() {
 }
 
 AnchoredPopupRoute* ContextMenuRegion::route() const { return route_; }
+
+bool ContextMenuRegion::anyOpenWithin(const QWidget* ancestor) {
+  if (!ancestor) return false;
+  auto& regions = openedRegions();
+  std::erase_if(regions, [](const QPointer<ContextMenuRegion>& r) { return !r || !r->route(); });
+  return std::any_of(regions.begin(), regions.end(),
+                     [ancestor](const QPointer<ContextMenuRegion>& r) { return ancestor->isAncestorOf(r.data()); });
+}
 
 void ContextMenuRegion::setItems(std::vector<PopupMenuItem> items) {
   items_ = std::move(items);
@@ -93,6 +111,8 @@ void ContextMenuRegion::open(QPointF global, bool avoid, bool byKeys) {
                                        PopupPlacement::belowPoint, options);
   route->setOrigin(this);
   route_ = route;
+  if (std::find(openedRegions().begin(), openedRegions().end(), this) == openedRegions().end())
+    openedRegions().emplace_back(this);
   QPointer<ContextMenuRegion> self(this);
   QPointer<AnchoredPopupRoute> pushed(route);
   navigator->push(route, [self, pushed] {

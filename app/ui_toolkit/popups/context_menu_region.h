@@ -26,6 +26,10 @@ class ContextMenuRegion : public View {
   void setSorting(bool sorting);
   bool enabled() const { return !items_.empty() && !sorting_; }
   AnchoredPopupRoute* route() const;
+  // Whether a region inside `ancestor` has its menu open: looks at the
+  // regions with a menu, not at every widget under `ancestor` (a table of
+  // hundreds of cells asks at every poll).
+  static bool anyOpenWithin(const QWidget* ancestor);
   QWidget* child() const { return child_; }
   QSizeF measure(const BoxConstraints& constraints) const override;
 

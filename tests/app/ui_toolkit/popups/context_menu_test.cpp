@@ -169,6 +169,33 @@ TEST_F(RegionFixture, DisablingClosesTheMenuAfterTheFrame) {
   EXPECT_FALSE(second && second->isActive());
 }
 
+// The question a live table asks at every poll: is a menu open in it?
+TEST_F(RegionFixture, AnOpenMenuIsFoundWithinItsAncestorsOnlyWhileItIsOpen) {
+  QWidget* beside = new QWidget(&window);
+  EXPECT_FALSE(ContextMenuRegion::anyOpenWithin(&window));
+  EXPECT_FALSE(ContextMenuRegion::anyOpenWithin(nullptr));
+  key(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+  ASSERT_TRUE(region->route());
+  EXPECT_TRUE(ContextMenuRegion::anyOpenWithin(&window));
+  EXPECT_FALSE(ContextMenuRegion::anyOpenWithin(beside));
+  EXPECT_FALSE(ContextMenuRegion::anyOpenWithin(row));
+  // Closed by the user, and by the region once it has no items.
+  PopupNavigator::of(&window)->pop();
+  clock->pumpUntilIdle();
+  EXPECT_FALSE(ContextMenuRegion::anyOpenWithin(&window));
+  key(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+  ASSERT_TRUE(ContextMenuRegion::anyOpenWithin(&window));
+  region->setItems({});
+  EXPECT_FALSE(ContextMenuRegion::anyOpenWithin(&window));
+  // A region that goes with its menu open leaves nothing behind.
+  region->setItems({{.label = "Rename", .action = [] {}}});
+  key(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+  ASSERT_TRUE(ContextMenuRegion::anyOpenWithin(&window));
+  delete region;
+  region = nullptr;
+  EXPECT_FALSE(ContextMenuRegion::anyOpenWithin(&window));
+}
+
 TEST_F(RegionFixture, NotLaidOutOpensNothing) {
   region->resize(0, 0);
   key(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
