@@ -248,6 +248,13 @@ void submitTheLinkForm(Stage& s) {
           "no profile card appeared");
 }
 
+// The seeded profiles on a data folder of their own: the seed takes only
+// an empty one.
+void startSeededAfresh(Stage& s) {
+  s.check(QDir(s.app().dataHome()).removeRecursively(), "the data folder of an earlier road could not be emptied");
+  startSeededOnFreePort(s);
+}
+
 const std::vector<FocusRoad>& focusRoads() {
   static const std::vector<FocusRoad> roads = {
       {"side sheet closed by Escape", [](Stage& s) { s.startApp(); }, QRect(1200, 392, 40, 40),
@@ -335,6 +342,20 @@ const std::vector<FocusRoad>& focusRoads() {
          s.settle();
        },
        [](Stage& s) { s.key(kReturn); }, 1},
+      // The dashboard's openers, each closed by Escape: the keys come back
+      // to the card's control that opened the sheet.
+      {"dashboard profile sheet closed by Escape", startSeededAfresh, QRect(695, 396, 32, 32),
+       [](Stage& s) { pressAndWait(s, kReturn, "the profile sheet"); }, [](Stage& s) { s.key(kEscape); }},
+      {"dashboard profiles sheet by the switch closed by Escape", startSeededAfresh,
+       QRect(643, 430, 32, 32), [](Stage& s) { pressAndWait(s, kReturn, "the profiles sheet"); },
+       [](Stage& s) { s.key(kEscape); }},
+      {"dashboard service sheet closed by Escape", startSeededAfresh, QRect(954, 396, 32, 32),
+       [](Stage& s) { pressAndWait(s, kReturn, "the service status sheet"); }, [](Stage& s) { s.key(kEscape); }},
+      {"dashboard groups sheet closed by Escape", startSeededAfresh, QRect(1213, 564, 32, 32),
+       [](Stage& s) { pressAndWait(s, kReturn, "the proxies sheet"); }, [](Stage& s) { s.key(kEscape); }},
+      {"dashboard connections feed closed by Escape", startSeededAfresh,
+       QRect(245, 556, 162, 132), [](Stage& s) { pressAndWait(s, kReturn, "the connections feed"); },
+       [](Stage& s) { s.key(kEscape); }},
       {"window shown again by a second start", [](Stage& s) { s.startApp(); }, QRect(1234, 0, 46, 32),
        [](Stage& s) {
          s.key(kReturn);
