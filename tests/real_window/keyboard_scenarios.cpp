@@ -260,6 +260,9 @@ const std::vector<FocusRoad>& focusRoads() {
       {"side sheet closed by Escape", [](Stage& s) { s.startApp(); }, QRect(1200, 392, 40, 40),
        [](Stage& s) { pressAndWait(s, kReturn, "the memory sheet"); },
        [](Stage& s) { s.key(kEscape); }},
+      // The sheet takes the keys on its first control, its close button.
+      {"side sheet closed by its button", [](Stage& s) { s.startApp(); }, QRect(1200, 392, 40, 40),
+       [](Stage& s) { pressAndWait(s, kReturn, "the memory sheet"); }, [](Stage& s) { s.key(kReturn); }},
       {"search closed by Escape",
        [](Stage& s) {
          s.startApp();
