@@ -8,6 +8,7 @@
 #include <QDir>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -420,13 +421,46 @@ void keyboardDashboardOrder(Stage& s) {
   // The ring is the scheme's blue primary; the fills and tints that follow
   // the focus are greys.
   auto ringColoured = [](QRgb p) { return qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 30; };
+  // The ring is the largest patch of such pixels, with the patches close
+  // to it (a ring a neighbour draws over in part): a live figure that moved
+  // after the pictures at rest (the memory bar's end) is a patch apart.
   auto ringBox = [&](const QImage& now) {
-    QRect box;
+    std::vector<bool> ring(static_cast<std::size_t>(w * h), false);
     for (int y = 32; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        if (!live[static_cast<std::size_t>(y * w + x)] && changedShare(now, rest, QRect(x, y, 1, 1), 24) > 0 &&
-            ringColoured(now.pixel(x, y)))
-          box |= QRect(x, y, 1, 1);
+        ring[static_cast<std::size_t>(y * w + x)] = !live[static_cast<std::size_t>(y * w + x)] &&
+                                                    changedShare(now, rest, QRect(x, y, 1, 1), 24) > 0 &&
+                                                    ringColoured(now.pixel(x, y));
+    std::vector<std::pair<QRect, int>> patches;
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start) {
+      if (!ring[static_cast<std::size_t>(start)]) continue;
+      ring[static_cast<std::size_t>(start)] = false;
+      stack.assign(1, start);
+      QRect box;
+      int count = 0;
+      while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        const int x = at % w, y = at / w;
+        box |= QRect(x, y, 1, 1);
+        ++count;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || !ring[static_cast<std::size_t>(ny * w + nx)]) continue;
+            ring[static_cast<std::size_t>(ny * w + nx)] = false;
+            stack.push_back(ny * w + nx);
+          }
+      }
+      patches.emplace_back(box, count);
+    }
+    if (patches.empty()) return QRect();
+    const auto largest = std::max_element(patches.begin(), patches.end(),
+                                          [](const auto& a, const auto& b) { return a.second < b.second; });
+    QRect box = largest->first;
+    for (const auto& [patch, count] : patches)
+      if (patch.intersects(largest->first.adjusted(-8, -8, 8, 8))) box |= patch;
     return box;
   };
   auto text = [](QRect r) {
