@@ -8,6 +8,7 @@
 #include <QDir>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -248,11 +249,21 @@ void submitTheLinkForm(Stage& s) {
           "no profile card appeared");
 }
 
+// The seeded profiles on a data folder of their own: the seed takes only
+// an empty one.
+void startSeededAfresh(Stage& s) {
+  s.check(QDir(s.app().dataHome()).removeRecursively(), "the data folder of an earlier road could not be emptied");
+  startSeededOnFreePort(s);
+}
+
 const std::vector<FocusRoad>& focusRoads() {
   static const std::vector<FocusRoad> roads = {
       {"side sheet closed by Escape", [](Stage& s) { s.startApp(); }, QRect(1200, 392, 40, 40),
        [](Stage& s) { pressAndWait(s, kReturn, "the memory sheet"); },
        [](Stage& s) { s.key(kEscape); }},
+      // The sheet takes the keys on its first control, its close button.
+      {"side sheet closed by its button", [](Stage& s) { s.startApp(); }, QRect(1200, 392, 40, 40),
+       [](Stage& s) { pressAndWait(s, kReturn, "the memory sheet"); }, [](Stage& s) { s.key(kReturn); }},
       {"search closed by Escape",
        [](Stage& s) {
          s.startApp();
@@ -335,6 +346,20 @@ const std::vector<FocusRoad>& focusRoads() {
          s.settle();
        },
        [](Stage& s) { s.key(kReturn); }, 1},
+      // The dashboard's openers, each closed by Escape: the keys come back
+      // to the card's control that opened the sheet.
+      {"dashboard profile sheet closed by Escape", startSeededAfresh, QRect(695, 396, 32, 32),
+       [](Stage& s) { pressAndWait(s, kReturn, "the profile sheet"); }, [](Stage& s) { s.key(kEscape); }},
+      {"dashboard profiles sheet by the switch closed by Escape", startSeededAfresh,
+       QRect(643, 430, 32, 32), [](Stage& s) { pressAndWait(s, kReturn, "the profiles sheet"); },
+       [](Stage& s) { s.key(kEscape); }},
+      {"dashboard service sheet closed by Escape", startSeededAfresh, QRect(954, 396, 32, 32),
+       [](Stage& s) { pressAndWait(s, kReturn, "the service status sheet"); }, [](Stage& s) { s.key(kEscape); }},
+      {"dashboard groups sheet closed by Escape", startSeededAfresh, QRect(1213, 564, 32, 32),
+       [](Stage& s) { pressAndWait(s, kReturn, "the proxies sheet"); }, [](Stage& s) { s.key(kEscape); }},
+      {"dashboard connections feed closed by Escape", startSeededAfresh,
+       QRect(245, 556, 162, 132), [](Stage& s) { pressAndWait(s, kReturn, "the connections feed"); },
+       [](Stage& s) { s.key(kEscape); }},
       {"window shown again by a second start", [](Stage& s) { s.startApp(); }, QRect(1234, 0, 46, 32),
        [](Stage& s) {
          s.key(kReturn);
@@ -396,13 +421,46 @@ void keyboardDashboardOrder(Stage& s) {
   // The ring is the scheme's blue primary; the fills and tints that follow
   // the focus are greys.
   auto ringColoured = [](QRgb p) { return qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 30; };
+  // The ring is the largest patch of such pixels, with the patches close
+  // to it (a ring a neighbour draws over in part): a live figure that moved
+  // after the pictures at rest (the memory bar's end) is a patch apart.
   auto ringBox = [&](const QImage& now) {
-    QRect box;
+    std::vector<bool> ring(static_cast<std::size_t>(w * h), false);
     for (int y = 32; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        if (!live[static_cast<std::size_t>(y * w + x)] && changedShare(now, rest, QRect(x, y, 1, 1), 24) > 0 &&
-            ringColoured(now.pixel(x, y)))
-          box |= QRect(x, y, 1, 1);
+        ring[static_cast<std::size_t>(y * w + x)] = !live[static_cast<std::size_t>(y * w + x)] &&
+                                                    changedShare(now, rest, QRect(x, y, 1, 1), 24) > 0 &&
+                                                    ringColoured(now.pixel(x, y));
+    std::vector<std::pair<QRect, int>> patches;
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start) {
+      if (!ring[static_cast<std::size_t>(start)]) continue;
+      ring[static_cast<std::size_t>(start)] = false;
+      stack.assign(1, start);
+      QRect box;
+      int count = 0;
+      while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        const int x = at % w, y = at / w;
+        box |= QRect(x, y, 1, 1);
+        ++count;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || !ring[static_cast<std::size_t>(ny * w + nx)]) continue;
+            ring[static_cast<std::size_t>(ny * w + nx)] = false;
+            stack.push_back(ny * w + nx);
+          }
+      }
+      patches.emplace_back(box, count);
+    }
+    if (patches.empty()) return QRect();
+    const auto largest = std::max_element(patches.begin(), patches.end(),
+                                          [](const auto& a, const auto& b) { return a.second < b.second; });
+    QRect box = largest->first;
+    for (const auto& [patch, count] : patches)
+      if (patch.intersects(largest->first.adjusted(-8, -8, 8, 8))) box |= patch;
     return box;
   };
   auto text = [](QRect r) {

@@ -23,8 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 // Scenario id -> the fault that makes it fail today.
 const std::map<std::string, std::string> kExpectedToFail = {
-    {"keyboard_dashboard_order",
-     "Tab follows the order the dashboard's controls were made in, not the reading order, and a few stops draw no ring"},
 };
 
 // ---- Stage ----

@@ -12,6 +12,7 @@
 #include "app/models/view_states.h"
 #include "app/providers/state/navigation_state.h"
 #include "app/providers/state/profiles.h"
+#include "app/ui_toolkit/buttons/focus_traversal.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/pages/dashboard/memory_card.h"
@@ -359,6 +360,9 @@ void DashboardBody::dependenciesChanged() {
 
 DashboardPage::DashboardPage(views::AppServices services, QWidget* parent)
     : views::Scaffold(views::ScaffoldArgs{}, parent), services_(services) {
+  // The cards build their controls as their data comes (an address, a
+  // group's members, a profile): Tab reads the page as it stands instead.
+  new ui::ReadingOrderChain(this);
   body_ = new DashboardBody(services_);
   QPointer<DashboardPage> self(this);
   body_->onFormChanged = [self] {

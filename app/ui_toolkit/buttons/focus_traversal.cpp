@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -222,6 +223,90 @@ bool PageTraversalPolicy::eventFilter(QObject* watched, QEvent* event) {
   if (!inDirection(focus, *d)) return false;
   event->accept();
   return true;
+}
+
+// ---- reading order of a container's stops ----
+
+std::vector<std::size_t> readingOrder(const std::vector<QRect>& boxes) {
+  std::vector<std::size_t> order(boxes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return boxes[a].center().y() < boxes[b].center().y(); });
+  for (std::size_t i = 0; i < order.size();) {
+    const QRect first = boxes[order[i]];
+    std::size_t end = i + 1;
+    while (end < order.size() && boxes[order[end]].center().y() <= first.bottom() &&
+           first.center().y() >= boxes[order[end]].top())
+      ++end;
+    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(end),
+                     [&](std::size_t a, std::size_t b) {
+                       return boxes[a].left() != boxes[b].left() ? boxes[a].left() < boxes[b].left() : a < b;
+                     });
+    i = end;
+  }
+  return order;
+}
+
+std::vector<QWidget*> inReadingOrder(const QWidget* page, std::vector<QWidget*> stops) {
+  std::vector<QRect> boxes;
+  boxes.reserve(stops.size());
+  for (QWidget* w : stops) boxes.emplace_back(w->mapTo(page, QPoint(0, 0)), w->size());
+  std::vector<QWidget*> out;
+  out.reserve(stops.size());
+  for (std::size_t i : readingOrder(boxes)) out.push_back(stops[i]);
+  return out;
+}
+
+namespace {
+
+void collectStops(QWidget* under, std::vector<QWidget*>& out) {
+  for (QObject* o : under->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w->isWindow() || w->isHidden()) continue;
+    // A widget that hands its focus to a proxy is reached through the proxy.
+    if (takesTraversal(w) && !w->focusProxy()) out.push_back(w);
+    collectStops(w, out);
+  }
+}
+
+// The control the container's stops follow: the nearest one before the
+// container in the chain that lies outside it. One with a proxy would put
+// them after the proxy's own stops.
+QWidget* chainAnchor(QWidget* container) {
+  if (container->isWindow()) return nullptr;
+  for (QWidget* w = container->previousInFocusChain(); w && w != container; w = w->previousInFocusChain()) {
+    if (container->isAncestorOf(w)) continue;
+    if (w->focusPolicy() != Qt::NoFocus && !w->focusProxy()) return w;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void orderFocusChain(QWidget* container) {
+  if (!container || !container->isVisible()) return;
+  std::vector<QWidget*> stops;
+  collectStops(container, stops);
+  if (stops.empty()) return;
+  QWidget* previous = chainAnchor(container);
+  for (QWidget* w : inReadingOrder(container, std::move(stops))) {
+    if (previous) QWidget::setTabOrder(previous, w);
+    previous = w;
+  }
+}
+
+ReadingOrderChain::ReadingOrderChain(QWidget* container) : QObject(container), container_(container) {
+  qApp->installEventFilter(this);
+}
+
+ReadingOrderChain::~ReadingOrderChain() { qApp->removeEventFilter(this); }
+
+bool ReadingOrderChain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (key != Qt::Key_Tab && key != Qt::Key_Backtab) return false;
+  if (static_cast<QWidget*>(watched)->window() == container_->window()) orderFocusChain(container_);
+  return false;
 }
 
 QKeySequence controlSingleActivator(Qt::Key key) { return QKeySequence(QKeyCombination(Qt::ControlModifier, key)); }

@@ -9,6 +9,7 @@
 
 #include <QKeySequence>
 #include <QObject>
+#include <QRect>
 #include <QRectF>
 
 #include <optional>
@@ -75,6 +76,37 @@ class PageTraversalPolicy : public QObject {
  private:
   void focusAcross(QWidget* target, TraversalDirection direction);
   QWidget* group_;
+};
+
+// The indices of `boxes` as they read: by centre, top to bottom; a box and
+// the first of a line share the line when each one's centre lies within
+// the other's height; a line reads left to right; ties keep the given
+// order.
+std::vector<std::size_t> readingOrder(const std::vector<QRect>& boxes);
+// `stops` (widgets inside `page`) as they read, by their boxes in `page`.
+std::vector<QWidget*> inReadingOrder(const QWidget* page, std::vector<QWidget*> stops);
+
+// Puts the Tab stops below `container` (shown, enabled, taking Tab) one
+// after another in reading order, where the container stands in its
+// window's focus chain. A control made after its page (a card's button
+// built again with new data) joins the chain at the window's end; this
+// puts it back where it stands on the screen. Stops hidden now keep their
+// places.
+void orderFocusChain(QWidget* container);
+
+// Keeps `container`'s Tab stops in reading order: its chain is ordered
+// again as each Tab or Shift+Tab arrives in its window, before the key
+// moves the focus. Lives as long as the container.
+class ReadingOrderChain : public QObject {
+ public:
+  explicit ReadingOrderChain(QWidget* container);
+  ~ReadingOrderChain() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* container_;
 };
 
 // The shortcut of `key` with Control held and no other modifier.

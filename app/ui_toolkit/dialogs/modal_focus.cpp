@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/dialogs/modal_focus.h"
 
+#include "app/ui_toolkit/buttons/focus_traversal.h"
 #include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/navigator/navigator.h"
@@ -37,38 +38,6 @@ std::vector<QWidget*> ModalFocus::tabStops(const QWidget* page) {
       found.push_back(w);
   }
   return inReadingOrder(page, std::move(found));
-}
-
-std::vector<QWidget*> inReadingOrder(const QWidget* page, std::vector<QWidget*> stops) {
-  struct Placed {
-    QWidget* w;
-    QRect r;
-    std::size_t chain;
-  };
-  std::vector<Placed> placed;
-  placed.reserve(stops.size());
-  for (std::size_t i = 0; i < stops.size(); ++i)
-    placed.push_back({stops[i], QRect(stops[i]->mapTo(page, QPoint(0, 0)), stops[i]->size()), i});
-  // Top to bottom by centre; a stop and the first of a line share it when
-  // each one's centre lies within the other's height; lines read left to
-  // right.
-  std::stable_sort(placed.begin(), placed.end(),
-                   [](const Placed& a, const Placed& b) { return a.r.center().y() < b.r.center().y(); });
-  std::vector<QWidget*> out;
-  out.reserve(placed.size());
-  for (std::size_t i = 0; i < placed.size();) {
-    const QRect first = placed[i].r;
-    std::size_t end = i + 1;
-    while (end < placed.size() && placed[end].r.center().y() <= first.bottom() &&
-           first.center().y() >= placed[end].r.top())
-      ++end;
-    std::stable_sort(placed.begin() + static_cast<std::ptrdiff_t>(i), placed.begin() + static_cast<std::ptrdiff_t>(end),
-                     [](const Placed& a, const Placed& b) {
-                       return a.r.left() != b.r.left() ? a.r.left() < b.r.left() : a.chain < b.chain;
-                     });
-    for (; i < end; ++i) out.push_back(placed[i].w);
-  }
-  return out;
 }
 
 void ModalFocus::moveFocus(QWidget* page, bool next) {

@@ -18,10 +18,6 @@ namespace quorvex::ui {
 
 class Route;
 
-// `stops` (widgets inside `page`) as they read: lines top to bottom, each
-// left to right; ties keep the given order.
-std::vector<QWidget*> inReadingOrder(const QWidget* page, std::vector<QWidget*> stops);
-
 class ModalFocus : public QObject {
  public:
   // `preferred` names the control to focus first (the default action of a

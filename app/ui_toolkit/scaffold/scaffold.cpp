@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/ui_toolkit/scaffold/bar_item_presence.h"
@@ -242,7 +243,8 @@ void OrmellScaffold::build() {
   if (args_.listenable) listener_ = args_.listenable->addListener([this] { rebuildHeader(); }, this);
 
   // Keyboard focus that lands under the bar is scrolled clear of it, and
-  // one below the view's bottom edge up into view.
+  // one below the view's bottom edge (or under a dock floating over it) up
+  // into view.
   focus_ = QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (!now || !content_ || !content_->isAncestorOf(now)) return;
     if (!FocusMovedByKey::instance().moved()) return;
@@ -271,7 +273,7 @@ void OrmellScaffold::revealFocus(QWidget* focused) {
                                                        pos.minScrollExtent(), pos.maxScrollExtent())
                                   : 0;
   if (delta == 0) {
-    const double svBottom = svTop + sv->height();
+    const double svBottom = svTop + sv->height() - bottomInset(focused);
     const double focusedBottom = focusedTop + focused->height();
     // A view taller than the scroll view shows its top.
     if (focused->height() < sv->height())

@@ -1,6 +1,7 @@
 #include "app/views/dashboard/dashboard_kit.h"
 
 #include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/text.h"
@@ -8,7 +9,9 @@
 #include "app/views/dashboard/dashboard_kit_util.h"
 #include "app/views/dashboard/dashboard_style.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <cmath>
 
@@ -18,6 +21,92 @@ using kit::snapped;
 using kit::textScaleAt;
 
 // ---- icon button ----------------------------------------------------------------------------
+
+namespace {
+
+// The ring of a button that stands out of its row, drawn over the ancestor
+// that holds it whole.
+class RingOverlay : public QWidget {
+ public:
+  RingOverlay(QWidget* button, QWidget* host) : QWidget(host), button_(button) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!button_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    ui::AppShape::all(1000).withSide(ui::focusRingSide(*ui::colorScheme(button_))).paint(p, QRectF(rect()));
+  }
+
+ private:
+  QPointer<QWidget> button_;
+};
+
+// A 32 high button in a 24 high header row is clipped by the row and the
+// boxes around it, and so is its focus ring: while the keys hold the
+// button, the ring is drawn whole over the nearest ancestor that holds the
+// button whole (the card).
+class StandOutRing : public QObject {
+ public:
+  explicit StandOutRing(QWidget* button) : QObject(button), button_(button) {
+    button->installEventFilter(this);
+    ui::FocusMovedByKey::instance().addListener([this] { sync(); }, this);
+  }
+  ~StandOutRing() override {
+    if (overlay_) overlay_->deleteLater();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::FocusIn:
+      case QEvent::FocusOut:
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::ParentChange: sync(); break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* holder() const {
+    const QRect box(button_->mapTo(button_->window(), QPoint(0, 0)), button_->size());
+    QWidget* parent = button_->parentWidget();
+    for (QWidget* a = parent; a; a = a->parentWidget()) {
+      if (QRect(a->mapTo(a->window(), QPoint(0, 0)), a->size()).contains(box)) return a == parent ? nullptr : a;
+      if (a->isWindow()) break;
+    }
+    return nullptr;
+  }
+  void sync() {
+    QWidget* host = button_->hasFocus() && button_->isVisible() && ui::FocusMovedByKey::instance().moved() ? holder()
+                                                                                                            : nullptr;
+    if (!host) {
+      if (overlay_) overlay_->hide();
+      return;
+    }
+    if (overlay_ && overlay_->parentWidget() != host) {
+      overlay_->hide();
+      overlay_->deleteLater();
+      overlay_ = nullptr;
+    }
+    if (!overlay_) overlay_ = new RingOverlay(button_, host);
+    overlay_->setGeometry(QRect(button_->mapTo(host, QPoint(0, 0)), button_->size()));
+    overlay_->show();
+    overlay_->raise();
+    overlay_->update();
+  }
+  QWidget* button_;
+  QPointer<RingOverlay> overlay_;
+};
+
+}  // namespace
 
 QWidget* makeDashboardIconButton(ui::GlyphPtr glyph, const QString& tooltip, std::function<void()> onPressed) {
   auto* icon = new ui::GlyphIcon(std::move(glyph));
@@ -29,6 +118,7 @@ QWidget* makeDashboardIconButton(ui::GlyphPtr glyph, const QString& tooltip, std
   args.padding = ui::ButtonPadding{};
   auto* button = new ui::IconButton(icon, std::move(args));
   button->setFixedSize(32, 32);
+  new StandOutRing(button);
   return button;
 }
 

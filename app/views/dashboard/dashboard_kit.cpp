@@ -1,5 +1,6 @@
 #include "app/views/dashboard/dashboard_kit.h"
 
+#include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/press_region.h"
 #include "app/ui_toolkit/shapes/rounded_polygon.h"
 #include "app/ui_toolkit/surface.h"
@@ -107,6 +108,12 @@ DashboardCard::DashboardCard(QWidget* child, DashboardCardArgs args, QWidget* pa
     press_->setChild(box);
     press_->setOnPressed(args_.onTap);
     press_->setAccessibleName(args_.semanticLabel);
+    press_->onFocusChange = [this](bool) { update(); };
+    ui::FocusMovedByKey::instance().addListener(
+        [this] {
+          if (press_->hasFocus()) update();
+        },
+        this);
     box_ = press_;
   } else {
     box->setParent(this);
@@ -218,6 +225,12 @@ DashboardBlock::DashboardBlock(QWidget* child, DashboardBlockArgs args, QWidget*
     press_->setChild(box);
     press_->setOnPressed(args_.onTap);
     press_->setAccessibleName(args_.semanticLabel);
+    press_->onFocusChange = [this](bool) { update(); };
+    ui::FocusMovedByKey::instance().addListener(
+        [this] {
+          if (press_->hasFocus()) update();
+        },
+        this);
     box_ = press_;
   } else {
     box->setParent(this);
@@ -246,8 +259,10 @@ void DashboardBlock::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const ui::Color color = args_.color.value_or(DashboardColors::of(this).block);
-  if (color.alpha <= 0) return;
-  p.fillPath(ui::AppShape::all(args_.radius).outerPath(QRectF(rect())), color.toQColor());
+  const ui::RoundedSuperellipseBorder shape = ui::AppShape::all(args_.radius);
+  if (color.alpha > 0) p.fillPath(shape.outerPath(QRectF(rect())), color.toQColor());
+  if (press_ && press_->hasFocus() && ui::FocusMovedByKey::instance().moved())
+    shape.withSide(ui::focusRingSide(*ui::colorScheme(this))).paint(p, QRectF(rect()));
 }
 
 void DashboardBlock::resizeEvent(QResizeEvent* event) {

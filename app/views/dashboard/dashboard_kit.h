@@ -183,7 +183,8 @@ struct DashboardBlockArgs {
   QString semanticLabel{};
 };
 
-// An inner panel of a card.
+// An inner panel of a card. With a tap it takes the keys and draws the
+// focus ring inside its outline while they move the focus.
 class DashboardBlock : public ui::View {
  public:
   DashboardBlock(QWidget* child, DashboardBlockArgs args, QWidget* parent = nullptr);

@@ -291,3 +291,90 @@ TEST(FocusKeeper, AFocusLostToNothingLandsOnTheNearestControlThatCanBeReached) {
 
 }  // namespace
 }  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+TEST(ReadingOrder, LinesTopToBottomEachLeftToRight) {
+  struct Case {
+    const char* what;
+    std::vector<QRect> boxes;
+    std::vector<std::size_t> order;
+  };
+  const std::vector<Case> cases = {
+      {"a row given right to left", {{300, 10, 40, 40}, {200, 10, 40, 40}, {100, 10, 40, 40}}, {2, 1, 0}},
+      {"the lower line's left box given first", {{10, 200, 40, 40}, {300, 10, 40, 40}}, {1, 0}},
+      // A chip and a taller button off each other's centre line, one line.
+      {"boxes of one line at other heights", {{300, 12, 60, 24}, {100, 0, 40, 48}}, {1, 0}},
+      // A card's header button high on the right, the card beside it whose
+      // centre lies below the button: the button reads first.
+      {"a tall card beside a small button at the top", {{0, 0, 200, 300}, {220, 10, 40, 40}}, {1, 0}},
+      // A bottom row under a tall card: the card's centre is higher.
+      {"a row under a tall card", {{220, 280, 40, 40}, {0, 0, 200, 300}}, {1, 0}},
+      {"same place keeps the given order", {{10, 10, 40, 40}, {10, 10, 40, 40}}, {0, 1}},
+      {"nothing", {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readingOrder(c.boxes), c.order) << c.what;
+}
+
+// A window with a control before a page and one after it, the page's
+// controls made out of their reading order, one of them late (a card's
+// button built again with new data): Tab crosses the page in reading
+// order, then goes on after it; Shift+Tab comes back the same way.
+TEST(ReadingOrderChain, TabCrossesAPageAsItReadsAndLeavesItWhereItStands) {
+  QWidget window;
+  window.resize(600, 400);
+  QWidget* before = focusControl(&window, {10, 10, 60, 30}, "before");
+  auto* page = new QWidget(&window);
+  page->setGeometry(100, 50, 400, 300);
+  new ReadingOrderChain(page);
+  QWidget* bottom = focusControl(page, {10, 200, 60, 30}, "bottom");
+  auto* card = new QWidget(page);
+  card->setGeometry(200, 0, 200, 100);
+  QWidget* right = focusControl(card, {100, 10, 60, 30}, "right");
+  QWidget* left = focusControl(page, {10, 10, 60, 30}, "left");
+  QWidget* after = focusControl(&window, {10, 360, 60, 30}, "after");
+  window.show();
+  QApplication::setActiveWindow(&window);
+  // Built later, it joins the chain at the window's end.
+  auto* late = new QWidget();
+  late->setObjectName("late");
+  late->setFocusPolicy(Qt::StrongFocus);
+  late->setParent(card);
+  late->setGeometry(10, 60, 60, 30);
+  late->show();
+  // Hidden and proxied controls are no stops.
+  QWidget* hidden = focusControl(page, {300, 250, 60, 30}, "hidden");
+  hidden->hide();
+  auto* proxied = new QWidget(page);
+  proxied->setGeometry(100, 250, 100, 30);
+  proxied->setFocusPolicy(Qt::StrongFocus);
+  QWidget* inner = focusControl(proxied, {0, 0, 100, 30}, "inner");
+  proxied->setFocusProxy(inner);
+  proxied->show();
+
+  const std::vector<QWidget*> road = {before, left, right, late, bottom, inner, after};
+  before->setFocus(Qt::TabFocusReason);
+  for (std::size_t i = 1; i < road.size(); ++i) {
+    sendKey(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), road[i]) << "Tab " << i;
+  }
+  for (std::size_t i = road.size() - 1; i-- > 0;) {
+    sendKey(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), road[i]) << "Shift+Tab to " << road[i]->objectName().toStdString();
+  }
+
+  // The stops move (a narrower form stacks them): the next Tab follows.
+  card->setGeometry(0, 100, 200, 200);
+  right->move(10, 150);
+  left->setFocus(Qt::TabFocusReason);
+  sendKey(left, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), late);  // card at y 100: late at 160, right at 250
+  sendKey(late, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), bottom);
+  sendKey(bottom, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), right);
+}
+
+}  // namespace
+}  // namespace quorvex::ui

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 
+#include "app/ui_toolkit/focus_moved_by_key.h"
+#include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/theme.h"
@@ -21,6 +23,7 @@
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -195,6 +198,75 @@ TEST(switch_row, a_title_that_needs_shrinking_is_drawn_whole) {
     ++checked;
   }
   EXPECT_GT(checked, 10);
+}
+
+// A row that toggles on a tap takes Tab; it draws the ring inside its
+// outline while the keys move the focus, and drops it at a pointer press.
+TEST(switch_row, a_tapped_row_rings_while_the_keys_hold_it) {
+  ui::ScopedVirtualClock clock;
+  QWidget window;
+  new ui::Theme(&window, ui::Theme::fallback());
+  new ui::RemoteFocusAdapter(&window, false);
+  auto* before = new QWidget(&window);
+  before->setFocusPolicy(Qt::StrongFocus);
+  before->setGeometry(0, 0, 10, 10);
+  auto* row = new DashboardSwitchRow({.title = "TUN", .padding = QMarginsF(10, 10, 12, 10), .onTap = [] {}}, &window);
+  row->setGeometry(20, 20, 300, 56);
+  window.resize(340, 96);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  const auto primary = ui::colorScheme(row)->primary.toQColor();
+  // Halfway down the left edge, where the ring runs and nothing else draws.
+  const auto edge = [&] { return window.grab().toImage().pixelColor(21, 48); };
+  const QColor plain = edge();
+  before->setFocus(Qt::OtherFocusReason);
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(before, &tab);
+  ASSERT_NE(QApplication::focusWidget(), before);
+  ASSERT_TRUE(row->isAncestorOf(QApplication::focusWidget()));
+  clock->pumpFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(edge(), primary);
+  QTest::mouseMove(&window, QPoint(330, 90));
+  QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(330, 90));
+  clock->pumpFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(edge(), plain);
+}
+
+// The 32 high icon button stands out of a 24 high row that clips it; its
+// ring is drawn whole while the keys hold it, and goes at a pointer press.
+TEST(icon_button, the_ring_stands_out_of_the_row_that_clips_the_button) {
+  ui::ScopedVirtualClock clock;
+  QWidget window;
+  new ui::Theme(&window, ui::Theme::fallback());
+  new ui::RemoteFocusAdapter(&window, false);
+  auto* before = new QWidget(&window);
+  before->setFocusPolicy(Qt::StrongFocus);
+  before->setGeometry(0, 0, 10, 10);
+  auto* row = new QWidget(&window);
+  row->setGeometry(20, 20, 24, 24);
+  QWidget* button = makeDashboardIconButton(ui::Glyphs::copy(), "Copy", [] {});
+  button->setParent(row);
+  button->move(0, 0);
+  window.resize(100, 100);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  const QColor primary = ui::colorScheme(button)->primary.toQColor();
+  // The foot of the ring, below the row.
+  const auto foot = [&] { return window.grab().toImage().pixelColor(36, 50); };
+  const auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+  };
+  const QColor plain = foot();
+  before->setFocus(Qt::OtherFocusReason);
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(before, &tab);
+  ASSERT_EQ(QApplication::focusWidget(), button);
+  clock->pumpFor(std::chrono::milliseconds(300));
+  EXPECT_TRUE(near(foot(), primary)) << foot().name().toStdString();
+  QTest::mouseMove(&window, QPoint(90, 90));
+  QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(90, 90));
+  clock->pumpFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(foot(), plain);
 }
 
 TEST(fit_text, scales_to_three_quarters_then_cuts) {
