@@ -38,6 +38,7 @@
 #include "app/views/dashboard/dashboard_controls.h"
 #include "app/views/dashboard/dashboard_kit.h"
 #include "tests/support/e2e_app.h"
+#include "tests/support/find_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,6 +56,7 @@
 
 namespace quorvex {
 namespace dashboard_e2e {
+using testing_support::findView;
 
 using e2e::cells;
 using e2e::freePort;
@@ -79,12 +81,6 @@ int statusThrough(int mixedPort, int originPort, const QByteArray& credentials =
   return parts.size() > 1 ? parts[1].toInt() : 0;
 }
 
-template <class T>
-T* findIn(QWidget* root) {
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* found = dynamic_cast<T*>(w)) return found;
-  return nullptr;
-}
 
 TEST(DashboardE2e, toggle_mode_and_allow_lan_against_the_stand_in_core) {
   QV_OWN_PROCESS();
@@ -130,7 +126,7 @@ TEST(DashboardE2e, toggle_mode_and_allow_lan_against_the_stand_in_core) {
   EXPECT_NE(statusThrough(mixedPort, originPort, account), 200);  // refused by the rule
 
   // The global button.
-  auto* mode = findIn<pages::OutboundModeCard>(&page);
+  auto* mode = findView<pages::OutboundModeCard>(&page);
   ASSERT_NE(mode, nullptr);
   ASSERT_EQ(mode->buttons().size(), 3u);
   views::DashboardConnectedButton* global = mode->buttons()[1];
@@ -149,7 +145,7 @@ TEST(DashboardE2e, toggle_mode_and_allow_lan_against_the_stand_in_core) {
   EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [](const Group& g) { return g.name == "GLOBAL"; }));
 
   // Allow LAN, with the inbound account: the core asks for it.
-  auto* intranet = findIn<pages::IntranetIpCard>(&page);
+  auto* intranet = findView<pages::IntranetIpCard>(&page);
   ASSERT_NE(intranet, nullptr);
   intranet->allowLanRow()->block()->press()->accessiblePress();
   ASSERT_TRUE(pumpUntil([] { return cells().read(state::patchDirarConfigProvider).allowLan; }, std::chrono::seconds(5)));
