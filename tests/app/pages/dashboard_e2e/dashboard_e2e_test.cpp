@@ -86,22 +86,16 @@ TEST(DashboardE2e, toggle_mode_and_allow_lan_against_the_stand_in_core) {
   QV_OWN_PROCESS();
   if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
 
-  e2e::Origin origin;
-  origin.answer("/", "origin");
-  const int originPort = origin.serve();
-  ASSERT_GT(originPort, 0);
-
-  e2e::AppFolders folders;
-  ASSERT_TRUE(folders.valid());
-  const Profile profile = e2e::fileProfile(727272, "rejecting");
+  e2e::OriginStart start;
   // By the rules everything is refused; the global mode goes direct.
   Config config;
   config.networkProps.systemProxy = false;
   config.networkProps.authentication.enable = true;
   config.networkProps.authentication.username = "lan";
   config.networkProps.authentication.password = "pw";
-  ASSERT_TRUE(folders.storeStart(profile, "proxies: []\nrules:\n  - MATCH,REJECT\n", config));
-  const int mixedPort = folders.mixedPort();
+  ASSERT_TRUE(start.store(e2e::fileProfile(727272, "rejecting"), "proxies: []\nrules:\n  - MATCH,REJECT\n", config));
+  const int originPort = start.originPort();
+  const int mixedPort = start.mixedPort();
 
   e2e::App app;
   ASSERT_TRUE(app.start());
@@ -173,18 +167,12 @@ TEST(DashboardE2e, open_connections_fill_the_table_within_a_poll_closed_ones_lea
   QV_OWN_PROCESS();
   if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
 
-  e2e::Origin origin;
-  origin.answer("/", "origin");
-  const int originPort = origin.serve();
-  ASSERT_GT(originPort, 0);
-
-  e2e::AppFolders folders;
-  ASSERT_TRUE(folders.valid());
-  const Profile profile = e2e::fileProfile(737373, "direct");
+  e2e::OriginStart start;
   Config config;
   config.networkProps.systemProxy = false;
-  ASSERT_TRUE(folders.storeStart(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n", config));
-  const int mixedPort = folders.mixedPort();
+  ASSERT_TRUE(start.store(e2e::fileProfile(737373, "direct"), "proxies: []\nrules:\n  - MATCH,DIRECT\n", config));
+  const int originPort = start.originPort();
+  const int mixedPort = start.mixedPort();
 
   e2e::App app;
   ASSERT_TRUE(app.start());
