@@ -166,7 +166,7 @@ Task<void> ActivePolling::runPoll(std::uint64_t generation) {
   try {
     StillCurrent current = [w = life_.watch(), this, generation] { return w.alive() && isCurrentPoll(generation); };
     // The fetch is bound to this scope too: when the view goes it never
-    // resumes, whatever it awaits.
+    // resumes, whatever it awaits (a hook, not a member: so bound by hand).
     Task<void> poll = tasks_.start([&] { return options_.poll(std::move(current)); });
     co_await poll;
   } catch (...) {

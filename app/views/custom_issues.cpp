@@ -188,11 +188,7 @@ void InfoMessageButton::rebuild() {
   if (button_) button_->deleteLater();
   auto* icon = new ui::GlyphIcon(AppGlyphs::infoCircle());
   if (scheme) icon->setColor(scheme->error);
-  QPointer<InfoMessageButton> self(this);
-  button_ = new ui::IconButton(icon, {.onPressed =
-                                          [self] {
-                                            if (self) self->press();
-                                          },
+  button_ = new ui::IconButton(icon, {.onPressed = [this] { press(); },
                                       .tooltip = textsFor(this).tip(),
                                       .iconSize = 20 * ui::adaptiveScaleOf(this),
                                       .padding = ui::ButtonPadding{}});

@@ -148,7 +148,7 @@ void ExternalProvidersSliver::reprobe() {
     next.path = p.path;
     next.updateAt = p.updateAt;
     kept[p.name] = next;
-    detach(tasks_.start([&] { return probe(this, p); }));
+    detach(probe(this, p));
   }
   probes_ = std::move(kept);
 }
@@ -210,28 +210,22 @@ std::vector<ui::PopupMenuItem> ExternalProvidersSliver::menuOf(const ExternalPro
   if (updating_.count(provider.updatingKey())) return items;
   const AppLocalizations& t = sliverTexts(this);
   const ProviderFileKind kind = fileKindOf(provider.name);
-  QPointer<ExternalProvidersSliver> self(this);
+  // A menu's item may be chosen after the section went.
   if (kind == ProviderFileKind::text)
-    items.push_back({.label = t.edit(), .action = [self, provider] {
-                       if (self) self->open(provider, true);
-                     }});
+    items.push_back({.label = t.edit(), .action = tasks_.guard([this, provider] { open(provider, true); })});
   if (kind == ProviderFileKind::ruleSet)
-    items.push_back({.label = t.preview(), .action = [self, provider] {
-                       if (self) self->open(provider, false);
-                     }});
-  items.push_back({.label = t.upload(), .action = [self, provider] {
-                     if (self) detach(self->services_.run([&] { return runUpload(self, provider); }));
-                   }});
+    items.push_back({.label = t.preview(), .action = tasks_.guard([this, provider] { open(provider, false); })});
+  items.push_back({.label = t.upload(), .action = tasks_.guard([this, provider] {
+                     detach(services_.run([&] { return runUpload(this, provider); }));
+                   })});
   if (syncable(provider))
-    items.push_back({.label = t.sync(), .glyph = refreshGlyph(), .action = [self, provider] {
-                       if (self)
-                         detachReturningFocus(
-                             [&] { return self->services_.run([&] { return runSync(self, provider); }); });
-                     }});
+    items.push_back({.label = t.sync(), .glyph = refreshGlyph(), .action = tasks_.guard([this, provider] {
+                       detachReturningFocus([&] { return services_.run([&] { return runSync(this, provider); }); });
+                     })});
   if (provider.subscriptionInfo && provider.subscriptionInfo->total > 0)
-    items.push_back({.label = t.subscriptionInfo(), .action = [self, provider] {
-                       if (self) detach(self->services_.run([&] { return runSubscription(self, provider); }));
-                     }});
+    items.push_back({.label = t.subscriptionInfo(), .action = tasks_.guard([this, provider] {
+                       detach(services_.run([&] { return runSubscription(this, provider); }));
+                     })});
   return items;
 }
 
@@ -324,14 +318,11 @@ void ExternalProvidersSliver::rebuild() {
   }
   pending_ = false;
   const AppLocalizations& t = sliverTexts(this);
-  QPointer<ExternalProvidersSliver> self(this);
   ui::IconButtonData update;
   update.glyph = refreshGlyph();
   update.tooltip = t.update();
   update.isLoading = updatingAll_;
-  update.onPressed = [self] {
-    if (self) self->updateAll();
-  };
+  update.onPressed = tasks_.guard([this] { updateAll(); });
   std::vector<QWidget*> rows;
   for (const ExternalProvider& p : providers_) {
     const bool updating = updating_.count(p.updatingKey()) != 0;
@@ -355,9 +346,7 @@ void ExternalProvidersSliver::rebuild() {
     }
     if (!updating && fileKindOf(p.name) != ProviderFileKind::binary) {
       const ExternalProvider provider = p;
-      a.onTap = [self, provider] {
-        if (self) self->open(provider, false);
-      };
+      a.onTap = [this, provider] { open(provider, false); };
     }
     auto* item = new ui::DecorationListItem(a);
     auto* region = new ui::ContextMenuRegion(menuOf(p), item);

@@ -145,12 +145,10 @@ bool isIpAddress(const std::string& text) {
 
 IpQualityDetail::IpQualityDetail(AppServices services, std::string ip, QWidget* parent)
     : ScrollColumn(nullptr, Size::fit, parent), services_(services), bindings_(services.cells), ip_(std::move(ip)) {
-  quality_ = services_.cells.listen(state::ipQualityProvider(ip_), [this](const auto*, const auto&) { refresh(); });
+  bindings_.onChange(state::ipQualityProvider(ip_), [this](const auto&) { refresh(); });
   bindings_.watchField(state::appSettingProvider, &AppSettingProps::hideIp, [this](bool) { rebuild(); });
   refresh();
 }
-
-IpQualityDetail::~IpQualityDetail() { quality_.reset(); }
 
 void IpQualityDetail::refresh() {
   const auto& state = services_.cells.read(state::ipQualityProvider(ip_));
@@ -303,18 +301,16 @@ void IpQualityDetail::dependenciesChanged() {
 // ---- sheet --------------------------------------------------------------------------------
 
 IpQualitySheet::IpQualitySheet(AppServices services, std::string ip, QWidget* parent)
-    : Scaffold(ScaffoldArgs{}, parent), services_(services), ip_(std::move(ip)) {
+    : Scaffold(ScaffoldArgs{}, parent), services_(services), ip_(std::move(ip)), bindings_(services.cells) {
   detail_ = new IpQualityDetail(services_, ip_);
   loadingShown_ = detail_->shown().loading;
   setArgs(argsNow());
-  quality_ = services_.cells.listen(state::ipQualityProvider(ip_), [this](const auto*, const auto& s) {
+  bindings_.onChange(state::ipQualityProvider(ip_), [this](const auto& s) {
     if (s.loading == loadingShown_) return;
     loadingShown_ = s.loading;
     setArgs(argsNow());
   });
 }
-
-IpQualitySheet::~IpQualitySheet() { quality_.reset(); }
 
 void IpQualitySheet::checkAgain() { services_.cells.invalidate(state::ipQualityProvider(ip_)); }
 

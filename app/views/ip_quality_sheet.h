@@ -44,7 +44,6 @@ struct IpQualityShown {
 class IpQualityDetail : public ScrollColumn {
  public:
   IpQualityDetail(AppServices services, std::string ip, QWidget* parent = nullptr);
-  ~IpQualityDetail() override;
   const IpQualityShown& shown() const { return shown_; }
   // The section titles and the rows, in order (tests read them).
   const std::vector<QString>& sectionTitles() const { return titles_; }
@@ -66,13 +65,11 @@ class IpQualityDetail : public ScrollColumn {
   IpQualityShown shown_;
   std::vector<QString> titles_;
   std::vector<DetailRow*> rows_;
-  state::Subscription quality_;
 };
 
 class IpQualitySheet : public Scaffold {
  public:
   IpQualitySheet(AppServices services, std::string ip, QWidget* parent = nullptr);
-  ~IpQualitySheet() override;
   IpQualityDetail* detail() const { return detail_; }
   // "Check again": a plain invalidation, so the services are asked and the
   // store is skipped.
@@ -84,7 +81,7 @@ class IpQualitySheet : public Scaffold {
   std::string ip_;
   IpQualityDetail* detail_;
   bool loadingShown_ = false;
-  state::Subscription quality_;
+  CellBindings bindings_;
 };
 
 // Opens the sheet of `ip` over `context`; completes when it is closed.

@@ -29,11 +29,10 @@ IpQualityText::IpQualityText(AppServices services, std::string ip, std::optional
   setChild(label_);
   labelStyle_ = new ui::DefaultTextStyle(label_, style_.value_or(ui::TextStyle{}));
   // Watching builds the verdict when it is not in memory.
-  quality_ = services_.cells.listen(state::ipQualityProvider(ip_), [this](const auto*, const auto&) { refresh(); });
+  bindings_.onChange(state::ipQualityProvider(ip_), [this](const auto&) { refresh(); });
   bindings_.watchField(state::appSettingProvider, &AppSettingProps::hideIp, [this](bool) { refresh(); });
 }
 
-IpQualityText::~IpQualityText() { quality_.reset(); }
 
 QString IpQualityText::text() const { return label_->text(); }
 

@@ -35,7 +35,6 @@ class IpQualityText : public ui::SingleChildView {
  public:
   IpQualityText(AppServices services, std::string ip, std::optional<ui::TextStyle> style = std::nullopt,
                 QWidget* parent = nullptr);
-  ~IpQualityText() override;
   QString text() const;
   ui::StyledText* label() const { return label_; }
 
@@ -50,7 +49,6 @@ class IpQualityText : public ui::SingleChildView {
   std::optional<ui::TextStyle> style_;
   ui::StyledText* label_;
   ui::DefaultTextStyle* labelStyle_;
-  state::Subscription quality_;
 };
 
 }  // namespace quorvex::views

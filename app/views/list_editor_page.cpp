@@ -188,7 +188,7 @@ void ListEditorPageBase::deleteSelected() {
   DialogService* dialogs = model_.dialogs ? model_.dialogs : dialogService();
   if (!dialogs) return;
   const QString item = model_.itemLabel.value_or(model_.title);
-  detach(tasks_.start([&] { return confirmDelete(visible, hidden, item, dialogs); }));
+  detach(confirmDelete(visible, hidden, item, dialogs));
 }
 
 Task<void> ListEditorPageBase::confirmDelete(std::vector<QString> visible, std::vector<QString> hidden, QString title,

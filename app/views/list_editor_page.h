@@ -135,6 +135,7 @@ class ListEditorPageBase : public PageHost {
   void clearSelection();
   // Asks, then deletes the visible selection.
   void deleteSelected();
+  TaskScope& taskScope() { return tasks_; }
 
  protected:
   struct Model {

@@ -171,28 +171,22 @@ void ListItem::restyleOptionsButton() {
 // --- what a tap does ----------------------------------------------------------------
 
 std::function<void()> ListItem::tapHandler() {
-  QPointer<ListItem> self(this);
   return std::visit(
       [&](auto& a) -> std::function<void()> {
         using A = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<A, OpenAction>) {
-          return [self] {
-            if (self) detach(self->openPage());
-          };
+          return [this] { detach(openPage()); };
         } else if constexpr (std::is_same_v<A, InputAction>) {
-          return [self] {
-            if (self) detach(self->openInput());
-          };
+          return [this] { detach(openInput()); };
         } else if constexpr (std::is_same_v<A, ToggleAction>) {
           if (!a.onChanged) return nullptr;
-          return [self] {
-            if (!self) return;
-            const auto& t = std::get<ToggleAction>(self->action_);
+          return [this] {
+            const auto& t = std::get<ToggleAction>(action_);
             if (t.onChanged) t.onChanged(!t.value);
           };
         } else if constexpr (std::is_same_v<A, OptionsAction>) {
-          return [self] {
-            if (self && self->anchor_) self->anchor_->open();
+          return [this] {
+            if (anchor_) anchor_->open();
           };
         } else {
           return onTap_;
@@ -337,16 +331,12 @@ void ListItem::rebuild() {
 
   if (isOpen && mobile_) {
     const auto& a = std::get<OpenAction>(action_);
-    QPointer<ListItem> self(this);
     auto* card = new ui::ExpandingCard(
-        [self](std::function<void()> open) -> QWidget* {
-          return self ? self->buildRow(std::move(open), self->trailingView()) : new QWidget();
-        },
+        [this](std::function<void()> open) -> QWidget* { return buildRow(std::move(open), trailingView()); },
         [page = a.page](std::function<void(const QVariant&)>) -> QWidget* { return page ? page() : new QWidget(); },
         ui::ExpandTransition::push, groupShapeOf(position_));
-    card->onClosed = [self](const QVariant& result) {
-      if (!self) return;
-      const auto& open = std::get<OpenAction>(self->action_);
+    card->onClosed = [this](const QVariant& result) {
+      const auto& open = std::get<OpenAction>(action_);
       if (open.onChanged) open.onChanged(result);
     };
     built_ = card;

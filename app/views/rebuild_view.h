@@ -74,6 +74,7 @@ class ValueRebuildView : public ui::SingleChildView {
 
  private:
   std::optional<Value> built_;
+  // A value source that is not a cell hands back its own subscription.
   state::Subscription watching_;
 };
 

@@ -113,16 +113,15 @@ void LiveRecordWiring::setFollowing(bool following) {
 }
 
 void LiveRecordWiring::bufferChanged() {
-  QPointer<LiveRecordWiring> self(this);
   throttler().call(
       TaskKey(options_.tag),
-      [self] {
+      tasks_.guard([this] {
         // Only while the page is still there; held while its route moves.
-        if (!self || !self->page_) return;
-        self->hold_->updateWhenRouteSettled([self] {
-          if (self && self->options_.refresh) self->options_.refresh();
-        });
-      },
+        if (!page_) return;
+        hold_->updateWhenRouteSettled(tasks_.guard([this] {
+          if (options_.refresh) options_.refresh();
+        }));
+      }),
       kRefreshThrottle);
 }
 

@@ -5,6 +5,7 @@
 // throttled refresh that waits while the page's route moves).
 #pragma once
 
+#include "app/common/task.h"
 #include "app/features/records/record_filter_state.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/enums.h"
@@ -154,6 +155,8 @@ class LiveRecordWiring : public QObject {
   std::shared_ptr<const ui::ScrollPhysics> physics_;
   std::vector<QPointer<ui::ScrollToEndBox>> boxes_;
   std::unique_ptr<ui::RouteMotionHold> hold_;
+  // The throttler and the hold call back after the page may have gone.
+  TaskScope tasks_;
 };
 
 }  // namespace quorvex::views

@@ -311,6 +311,7 @@ void Scaffold::syncBackLayer() {
   const bool wanted = sorting_ || (appBarState_ && appBarState_->searching() && !form_.dockedSearch);
   if (wanted && !backLayer_) {
     backLayer_ = new ui::BackLayerScope(this, [this] {
+      // Leaving the search may close (and delete) the page.
       QPointer<Scaffold> self(this);
       backLayer_ = nullptr;
       handleExitSearching();

@@ -103,6 +103,7 @@ QWidget* Scaffold::buildBarSearch(QWidget* field) {
     d.glyph = AppGlyphs::close();
     d.tooltip = textsAt(this).cancel();
     d.onPressed = [this] {
+      // Leaving the search may close (and delete) the page.
       QPointer<Scaffold> self(this);
       handleExitSearching();
       if (self) setSorting(false);

@@ -323,19 +323,16 @@ void SelectionSheetBase::submitSearch() {
   if (!query_.isNotEmpty()) return;
   for (const ShownRow& r : shownRows()) {
     if (leaving(r.value)) continue;
-    // After the key: the pick may close this sheet.
-    QPointer<SelectionSheetBase> self(this);
+    // After the key: the pick may close this sheet (the microtask is
+    // dropped with it).
     const std::size_t value = r.value;
-    ui::FrameScheduler::instance().scheduleMicrotask(
-        [self, value] {
-          if (self) self->pick(value);
-        },
-        this);
+    ui::FrameScheduler::instance().scheduleMicrotask([this, value] { pick(value); }, this);
     return;
   }
 }
 
 void SelectionSheetBase::pick(std::size_t value) {
+  // The pick's own handler may close (and delete) this sheet.
   QPointer<SelectionSheetBase> self(this);
   if (model_.onSelected) model_.onSelected(value);
   if (!self || !model_.removeOnSelect) return;

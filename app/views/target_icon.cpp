@@ -181,20 +181,21 @@ void CommonTargetIcon::startLoad() {
   const std::string address = icon_.toStdString();
   std::weak_ptr<int> generation = loadGeneration_;
   const int mine = *loadGeneration_;
-  QPointer<CommonTargetIcon> self(this);
-  auto live = [generation, mine, self] {
+  // The generation goes with the icon: a load of a gone or replaced icon
+  // shows nothing.
+  auto live = [generation, mine] {
     auto g = generation.lock();
-    return g && *g == mine && self;
+    return g && *g == mine;
   };
-  auto onBytes = [live, self, address](const QByteArray& bytes) {
+  auto onBytes = [this, live, address](const QByteArray& bytes) {
     if (!live()) return;
-    self->showBytes(bytes, isSvgIcon(address), true);
+    showBytes(bytes, isSvgIcon(address), true);
   };
-  auto onDone = [live, self] {
+  auto onDone = [this, live] {
     if (!live()) return;
-    if (self->bytes_.isEmpty()) {
-      self->finishedWithout_ = true;
-      self->update();
+    if (bytes_.isEmpty()) {
+      finishedWithout_ = true;
+      update();
     }
   };
   detach(readIconFor(address, onBytes, onDone));

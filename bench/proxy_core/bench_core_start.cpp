@@ -6,6 +6,8 @@
 // QV_BIN_DIR names the folder of QuorvexVimoCore.exe (default: this
 // program's folder); QV_START_ROUNDS the repetitions (default 41).
 
+#include "bench/support/socket_io.h"
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -29,6 +31,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using quorvex::bench::recvExact;
 
 std::string coreExecutable() {
   if (const char* dir = std::getenv("QV_BIN_DIR")) return std::string(dir) + "/QuorvexVimoCore.exe";
@@ -51,16 +54,6 @@ pid_t spawn(const char* exe, const char* arg) {
   return pid;
 }
 
-bool readExact(int fd, char* data, size_t n) {
-  while (n > 0) {
-    const ssize_t got = ::recv(fd, data, n, 0);
-    if (got <= 0) return false;
-    data += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
 void writeFrame(int fd, const std::string& text) {
   const auto n = static_cast<uint32_t>(text.size());
   std::string frame = {static_cast<char>(n & 0xff), static_cast<char>((n >> 8) & 0xff),
@@ -73,10 +66,10 @@ void writeFrame(int fd, const std::string& text) {
 
 std::string readFrame(int fd) {
   unsigned char header[4];
-  if (!readExact(fd, reinterpret_cast<char*>(header), 4)) throw std::runtime_error("the core closed the pipe");
+  if (!recvExact(fd, reinterpret_cast<char*>(header), 4)) throw std::runtime_error("the core closed the pipe");
   const uint32_t n = header[0] | (header[1] << 8) | (header[2] << 16) | (uint32_t(header[3]) << 24);
   std::string text(n, '\0');
-  if (!readExact(fd, text.data(), n)) throw std::runtime_error("the core closed the pipe");
+  if (!recvExact(fd, text.data(), n)) throw std::runtime_error("the core closed the pipe");
   return text;
 }
 

@@ -1,6 +1,7 @@
 // Throughput of the mixed port against a direct loopback copy in the same
 // run, and the latency that the proxy adds to one HTTP request.
 
+#include "bench/support/socket_io.h"
 #include "proxy_core/proxy_engine.h"
 
 #include <arpa/inet.h>
@@ -24,6 +25,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using quorvex::bench::recvExact;
 
 sockaddr_in loopback(uint16_t port) {
   sockaddr_in a{};
@@ -178,16 +180,6 @@ int tunnel(uint16_t proxyPort, uint16_t target) {
   sendAll(fd, request.data(), request.size());
   if (readHead(fd).find(" 200 ") == std::string::npos) throw std::runtime_error("CONNECT refused");
   return fd;
-}
-
-bool recvExact(int fd, unsigned char* data, size_t n) {
-  while (n > 0) {
-    const ssize_t got = ::recv(fd, data, n, 0);
-    if (got <= 0) return false;
-    data += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
 }
 
 int socks5(uint16_t proxyPort, uint16_t target) {

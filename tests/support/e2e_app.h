@@ -164,6 +164,25 @@ class AppFolders {
   int mixedPort_ = 0;
 };
 
+// The start of a test whose requests go through the app to a loopback
+// origin ("/" answers "origin"): `profile`, a local file of `yaml`, is the
+// current profile on a free mixed port, in the settings of an earlier run
+// holding `config` (AppFolders::storeStart). The test starts the app.
+class OriginStart {
+ public:
+  ::testing::AssertionResult store(const Profile& profile, const std::string& yaml, Config config = {}) {
+    origin_.answer("/", "origin");
+    if (origin_.serve() <= 0) return ::testing::AssertionFailure() << "no loopback port for the origin";
+    return folders_.storeStart(profile, yaml, std::move(config));
+  }
+  int originPort() const { return origin_.port(); }
+  int mixedPort() const { return folders_.mixedPort(); }
+
+ private:
+  Origin origin_;
+  AppFolders folders_;
+};
+
 inline bool appReady() { return globalState().isReady(); }
 
 // The app in this process, in a window of its own as the runner gives it

@@ -183,27 +183,7 @@ void RequestsView::switchFeed(RequestFeed feed) {
   buildFeed();
 }
 
-void RequestsView::dropLive() {
-  polling_.reset();
-  // A ranking still running keeps its ranker and is dropped when it ends.
-  ranker_.reset();
-  ranking_ = false;
-  nextToRank_.reset();
-  sampledAt_.reset();
-  contentShown_ = false;
-  planner_.reset();
-  slots_.clear();
-  liveRecords_.reset();
-  liveKeys_.clear();
-  plan_.reset();
-  keyOfHandle_.clear();
-  handleOfKey_.clear();
-  shownPlan_.reset();
-  ownRowOfHandle_.clear();
-  rowOfHandle_ = nullptr;
-  shownSequence_ = 0;
-  keyedPlan_ = 0;
-}
+void RequestsView::dropLive() { static_cast<LiveFeedState&>(*this) = LiveFeedState{}; }
 
 void RequestsView::buildFeed() {
   dropLive();

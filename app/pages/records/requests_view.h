@@ -58,7 +58,41 @@ inline constexpr std::size_t kRankOffLoopFrom = 200;
 // afresh every poll; 1 KB a connection, at most 16 MB.
 std::size_t trimPadFor(std::size_t shown);
 
-class RequestsView : public views::Scaffold {
+// What the live feed holds while it shows, dropped whole (in this order)
+// when the feed is built again and when the page goes.
+struct LiveFeedState {
+  std::unique_ptr<views::ActivePolling> polling_;
+  // Shared with the worker that ranks a large reading; one job at a time. A
+  // ranking still running keeps its ranker and is dropped when it ends.
+  std::shared_ptr<TrackerSpeedRanker> ranker_;
+  bool ranking_ = false;
+  SharedConnections nextToRank_;
+  // When the speeds were last sampled; none before the first reading.
+  std::optional<Duration> sampledAt_;
+  bool contentShown_ = false;
+  // Goes with the ranker: one plan per ranked reading, in order.
+  std::shared_ptr<LiveRowsPlanner> planner_;
+  std::map<QString, QPointer<TrackerSlot>> slots_;
+  // The live rows' connections in list order and their keys.
+  std::shared_ptr<const std::vector<TrackerInfoPtr>> liveRecords_;
+  std::vector<QString> liveKeys_;
+  // The latest plan taken, each open connection's key by its handle and
+  // its handle by key (touched only for connections that open and close).
+  std::shared_ptr<const LiveRowsPlan> plan_;
+  std::vector<QString> keyOfHandle_;
+  std::unordered_map<QString, std::uint32_t> handleOfKey_;
+  // The row of each handle in `liveRecords_`: the plan's when they are its
+  // rows as ranked (shownPlan_), else worked out here; and the plan whose
+  // handles they are.
+  std::shared_ptr<const LiveRowsPlan> shownPlan_;
+  std::vector<std::uint32_t> ownRowOfHandle_;
+  const std::vector<std::uint32_t>* rowOfHandle_ = nullptr;
+  std::uint64_t shownSequence_ = 0;
+  // The plan the keyed list was last given `liveKeys_` of.
+  std::uint64_t keyedPlan_ = 0;
+};
+
+class RequestsView : public views::Scaffold, private LiveFeedState {
  public:
   // `fixedFeed`: the feed of a sheet, which is neither switched by the
   // stored feed nor stored.
@@ -149,8 +183,6 @@ class RequestsView : public views::Scaffold {
   // The columns the rows were built for; a drag's widths reach them in place.
   std::vector<ui::TableColumn> rowsColumns_;
   // Live feed.
-  // Shared with the worker that ranks a large reading; one job at a time.
-  std::shared_ptr<TrackerSpeedRanker> ranker_;
   // The filter's facets, for the worker that counts their values.
   std::shared_ptr<const std::vector<RecordFacet<TrackerInfoPtr>>> facets_;
   struct LiveRanking {
@@ -158,41 +190,17 @@ class RequestsView : public views::Scaffold {
     RecordFacetCounts counts;
     std::shared_ptr<const LiveRowsPlan> plan;
   };
-  // Goes with the ranker: one plan per ranked reading, in order.
-  std::shared_ptr<LiveRowsPlanner> planner_;
-  bool ranking_ = false;
-  SharedConnections nextToRank_;
   bool nextSamples_ = true;
-  // When the speeds were last sampled; none before the first reading.
-  std::optional<Duration> sampledAt_;
   // Applies wait while a reading is taken in, then run once.
   int applyHeld_ = 0;
-  std::unique_ptr<views::ActivePolling> polling_;
   std::unique_ptr<ui::RouteMotionHold> hold_;
   std::unique_ptr<ui::ScrollController> liveController_;
   ui::KeyedAnimatedList* animated_ = nullptr;
   bool animatedTable_ = false;
   std::vector<ui::TableColumn> animatedColumns_;
-  std::map<QString, QPointer<TrackerSlot>> slots_;
-  // The live rows' connections in list order and their keys.
-  std::shared_ptr<const std::vector<TrackerInfoPtr>> liveRecords_;
-  std::vector<QString> liveKeys_;
-  // The latest plan taken, each open connection's key by its handle and
-  // its handle by key (touched only for connections that open and close).
-  std::shared_ptr<const LiveRowsPlan> plan_;
-  std::vector<QString> keyOfHandle_;
-  std::unordered_map<QString, std::uint32_t> handleOfKey_;
-  // The row of each handle in `liveRecords_`: the plan's when they are its
-  // rows as ranked (shownPlan_), else worked out here; and the plan whose
-  // handles they are.
-  std::shared_ptr<const LiveRowsPlan> shownPlan_;
-  std::vector<std::uint32_t> ownRowOfHandle_;
-  const std::vector<std::uint32_t>* rowOfHandle_ = nullptr;
-  std::uint64_t shownSequence_ = 0;
-  // The list that was last given `liveKeys_`, and the plan they were of.
+  // The list that was last given `liveKeys_` (`keyedPlan_`: the plan they
+  // were of).
   QPointer<ui::KeyedAnimatedList> keyedFor_;
-  std::uint64_t keyedPlan_ = 0;
-  bool contentShown_ = false;
   std::function<Task<ConnectionReading>()> reader_;
   // Either feed, grouped.
   views::RecordGroupedList<TrackerInfoPtr>* grouped_ = nullptr;

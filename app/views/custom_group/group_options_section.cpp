@@ -55,13 +55,11 @@ std::string shownKey(GroupOption o, const ProxyGroup& g) {
   return {};
 }
 
-// Keeps a subscription for as long as the sheet it watches for.
-class SheetWatch : public QObject {
+// Bindings that last as long as the sheet they watch for.
+class SheetBindings : public QObject {
  public:
-  SheetWatch(QObject* owner, state::Subscription s) : QObject(owner), sub_(std::move(s)) {}
-
- private:
-  state::Subscription sub_;
+  SheetBindings(QObject* owner, state::Container& cells) : QObject(owner), bindings(cells) {}
+  CellBindings bindings;
 };
 
 }  // namespace
@@ -78,12 +76,15 @@ struct GroupOptionRow::Parts {
 };
 
 GroupOptionRow::GroupOptionRow(GroupOptionsSection* section, GroupOption option, QWidget* parent)
-    : View(parent), section_(section), option_(option), parts_(std::make_unique<Parts>()) {
+    : View(parent),
+      section_(section),
+      option_(option),
+      parts_(std::make_unique<Parts>()),
+      bindings_(section->services().cells) {
   const AppLocalizations& t = groupTexts(section);
-  QPointer<GroupOptionRow> self(this);
   auto* remove = new EntryButton(
-      [self] {
-        if (self && self->section_) self->section_->removeOption(self->option_);
+      [this] {
+        if (section_) section_->removeOption(option_);
       },
       false);
   FormRowArgs a;
@@ -93,14 +94,10 @@ GroupOptionRow::GroupOptionRow(GroupOptionsSection* section, GroupOption option,
     case OptionRowKind::toggle: {
       parts_->toggle = new ui::Switch(false);
       // The switch's own value is not used: a change toggles what is shown.
-      parts_->toggle->setOnChanged([self](bool) {
-        if (self) self->press();
-      });
+      parts_->toggle->setOnChanged([this](bool) { press(); });
       parts_->toggle->setSemanticLabel(a.title);
       a.trailing = parts_->toggle;
-      a.onPressed = [self] {
-        if (self) self->press();
-      };
+      a.onPressed = [this] { press(); };
       break;
     }
     case OptionRowKind::number:
@@ -113,24 +110,22 @@ GroupOptionRow::GroupOptionRow(GroupOptionsSection* section, GroupOption option,
       if (number) {
         f.keyboardType = ui::KeyboardType::number;
         f.inputFormatters = {optionDigitsFormatter(groups::kOptionNumberDigits)};
-        f.onChanged = [self](const QString& text) {
-          if (!self) return;
+        f.onChanged = [this](const QString& text) {
           const auto n = groups::parseOptionNumber(text.toStdString());
-          const GroupOption o = self->option_;
-          self->write([o, n](ProxyGroup g) { return groups::withNumber(o, std::move(g), n); });
+          const GroupOption o = option_;
+          write([o, n](ProxyGroup g) { return groups::withNumber(o, std::move(g), n); });
         };
       } else {
         const bool url = option == GroupOption::url;
         f.keyboardType = url ? ui::KeyboardType::url : ui::KeyboardType::text;
         f.inputFormatters = {std::make_shared<ui::LengthLimitingTextInputFormatter>(url ? 2048 : 128)};
         f.autocorrect = false;
-        f.onChanged = [self](const QString& text) {
-          if (!self) return;
-          const GroupOption o = self->option_;
+        f.onChanged = [this](const QString& text) {
+          const GroupOption o = option_;
           // Written as typed, not trimmed.
           std::optional<std::string> v;
           if (!text.isEmpty()) v = text.toStdString();
-          self->write([o, v](ProxyGroup g) { return groups::withText(o, std::move(g), v); });
+          write([o, v](ProxyGroup g) { return groups::withText(o, std::move(g), v); });
         };
       }
       parts_->text = new FormRowTextField(std::move(f));
@@ -151,9 +146,7 @@ GroupOptionRow::GroupOptionRow(GroupOptionsSection* section, GroupOption option,
           new EndRow({new QWidget(), parts_->value, new ui::GlyphIcon(ui::Glyphs::chevronRight())}, parts_->value);
       parts_->trailing->setChild(0, nullptr);
       a.trailing = parts_->trailing;
-      a.onPressed = [self] {
-        if (self) self->press();
-      };
+      a.onPressed = [this] { press(); };
       break;
     }
   }
@@ -161,17 +154,17 @@ GroupOptionRow::GroupOptionRow(GroupOptionsSection* section, GroupOption option,
   if (section_) {
     const GroupOption o = option_;
     show(section_->groupFor(o));
-    watch_ = section_->services().cells.listenSelect(
+    bindings_.onFieldChange(
         state::proxyGroupProvider, [o](const ProxyGroup& g) { return shownKey(o, g); },
-        [self](const std::string*, const std::string&) {
-          if (self && self->section_ && !self->parts_->frozen) self->show(self->section_->groupFor(self->option_));
+        [this](const std::string&) {
+          if (section_ && !parts_->frozen) show(section_->groupFor(option_));
         });
     if (o == GroupOption::emptyFallback) setIssues(section_->emptyFallbackIssues());
   }
 }
 
 GroupOptionRow::~GroupOptionRow() {
-  watch_.reset();
+  bindings_.clear();
   // The field listens to the controller held in parts_: it goes first.
   delete row_;
 }
@@ -260,22 +253,19 @@ void GroupOptionRow::layoutChildren() { row_->setGeometry(rect()); }
 // ---- the section ----
 
 GroupOptionsSection::GroupOptionsSection(AppServices services, QWidget* parent)
-    : View(parent), services_(services) {
+    : View(parent), services_(services), bindings_(services.cells) {
   header_ = new ui::ListHeader(groupTexts(this).options());
   shown_ = groups::shownIn(group());
   rebuild();
-  QPointer<GroupOptionsSection> self(this);
   // The section follows the group's type and strategy only; rows watch
   // their own values.
-  kindWatch_ = services_.cells.listenSelect(
+  bindings_.onFieldChange(
       state::proxyGroupProvider, [](const ProxyGroup& g) { return std::make_pair(g.type, g.strategy); },
-      [self](const auto*, const auto&) {
-        if (self) self->rebuild();
-      });
+      [this](const auto&) { rebuild(); });
 }
 
 GroupOptionsSection::~GroupOptionsSection() {
-  kindWatch_.reset();
+  bindings_.clear();
   tasks_.cancel();
 }
 
@@ -321,10 +311,7 @@ void GroupOptionsSection::rebuild() {
     if (existing && !rows_->transitions().isLeaving(key)) {
       entries.push_back({key, existing->child()});
     } else {
-      QPointer<GroupOptionsSection> self(this);
-      auto open = [self] {
-        if (self) detach(self->services_.run([&] { return self->showAddSheet(); }));
-      };
+      auto open = [this] { detach(services_.run([&] { return showAddSheet(); })); };
       ui::TextStyle style;
       if (auto scheme = ui::contextColorScheme(this)) style.color = scheme->primary;
       addRow_ = new FormRow({.title = groupTexts(this).addSettingEntry(),
@@ -403,13 +390,13 @@ Task<void> GroupOptionsSection::showAddSheet() {
     s.items = og.options;
     a.sections.push_back(std::move(s));
   }
-  QPointer<GroupOptionsSection> self(this);
-  a.labelOf = [self](const GroupOption& o) { return groups::label(o, groupTexts(self)); };
+  // The sheet may outlive the section: its labels then take the current texts.
+  a.labelOf = [this, life = tasks_.watch()](const GroupOption& o) {
+    return groups::label(o, groupTexts(life ? this : nullptr));
+  };
   // Each pick adds its row at once while the sheet stays open; a pick after
   // the editor has gone changes nothing.
-  a.onSelected = [self](const GroupOption& o) {
-    if (self) self->addOption(o);
-  };
+  a.onSelected = tasks_.guard([this](const GroupOption& o) { addOption(o); });
   a.removeOnSelect = true;
   // Held before it is awaited: the builder, with the arguments it holds,
   // lives in the route once and goes with it.
@@ -438,11 +425,10 @@ Task<void> GroupOptionsSection::showStrategyOptions() {
     *sheet = s;
     QPointer<SelectionSheet<LoadBalanceStrategy>> live(s);
     // The mark follows the group while the sheet is open.
-    new SheetWatch(s, cells->listenSelect(
-                          state::proxyGroupProvider, [](const ProxyGroup& g) { return g.strategy; },
-                          [live](const auto*, const auto&) {
-                            if (live) live->refresh();
-                          }));
+    (new SheetBindings(s, *cells))
+        ->bindings.onFieldChange(state::proxyGroupProvider, &ProxyGroup::strategy, [live](const auto&) {
+          if (live) live->refresh();
+        });
     return s;
   });
   const QVariant v = co_await showing;
@@ -459,24 +445,24 @@ namespace {
 
 // A pick sheet over names; `sectionsOf` is read again whenever `watch`
 // reports a change, so the choices and the mark follow the data.
-Task<QVariant> showNamePicker(QWidget* context, SelectionSheetArgs<std::string> base,
+Task<QVariant> showNamePicker(QWidget* context, state::Container* cells, SelectionSheetArgs<std::string> base,
                               std::function<std::vector<SelectionSection<std::string>>()> sectionsOf,
-                              std::function<state::Subscription(std::function<void()>)> watch) {
+                              std::function<void(CellBindings&, std::function<void()>)> watch) {
   auto sheet = std::make_shared<QPointer<QWidget>>();
   base.onSelected = [sheet](const std::string& name) {
     if (*sheet) closeRouteWith(*sheet, QVariant(QString::fromStdString(name)));
   };
   base.sections = sectionsOf();
-  return ui::showInSheet(context, [base, sheet, sectionsOf, watch]() -> QWidget* {
+  return ui::showInSheet(context, [cells, base, sheet, sectionsOf, watch]() -> QWidget* {
     auto* s = new SelectionSheet<std::string>(base);
     *sheet = s;
     QPointer<SelectionSheet<std::string>> live(s);
-    new SheetWatch(s, watch([live, sectionsOf] {
-                     if (!live) return;
-                     SelectionSheetArgs<std::string> next = live->args();
-                     next.sections = sectionsOf();
-                     live->setArgs(std::move(next));
-                   }));
+    watch((new SheetBindings(s, *cells))->bindings, [live, sectionsOf] {
+      if (!live) return;
+      SelectionSheetArgs<std::string> next = live->args();
+      next.sections = sectionsOf();
+      live->setArgs(std::move(next));
+    });
     return s;
   });
 }
@@ -501,12 +487,12 @@ Task<void> GroupOptionsSection::showDefaultSelectedOptions() {
     if (proxies && !proxies->empty()) s.push_back({proxiesTitle, *proxies});
     return s;
   };
-  auto watch = [cells](std::function<void()> changed) {
-    return cells->listenSelect(
+  auto watch = [](CellBindings& bindings, std::function<void()> changed) {
+    bindings.onFieldChange(
         state::proxyGroupProvider, [](const ProxyGroup& g) { return std::make_pair(g.proxies, g.defaultSelected); },
-        [changed](const auto*, const auto&) { changed(); });
+        [changed](const auto&) { changed(); });
   };
-  const QVariant v = co_await showNamePicker(this, std::move(a), sectionsOf, watch);
+  const QVariant v = co_await showNamePicker(this, cells, std::move(a), sectionsOf, watch);
   if (!v.isValid()) co_return;
   const std::string picked = v.toString().toStdString();
   services_.cells.notifier(state::proxyGroupProvider).update([&](const ProxyGroup& g) {
@@ -539,12 +525,10 @@ Task<void> GroupOptionsSection::showEmptyFallbackOptions() {
     s.push_back({proxiesTitle, named});
     return s;
   };
-  auto watch = [cells, profileId](std::function<void()> changed) {
-    if (!profileId) return state::Subscription();
-    return cells->listen(state::customProfileDataProvider(*profileId),
-                         [changed](const auto*, const auto&) { changed(); });
+  auto watch = [profileId](CellBindings& bindings, std::function<void()> changed) {
+    if (profileId) bindings.onChange(state::customProfileDataProvider(*profileId), [changed](const auto&) { changed(); });
   };
-  const QVariant v = co_await showNamePicker(this, std::move(a), sectionsOf, watch);
+  const QVariant v = co_await showNamePicker(this, cells, std::move(a), sectionsOf, watch);
   if (!v.isValid()) co_return;
   const std::string picked = v.toString().toStdString();
   services_.cells.notifier(state::proxyGroupProvider).update([&](const ProxyGroup& g) {

@@ -11,6 +11,7 @@
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 
 #include <QPointer>
 
@@ -82,7 +83,7 @@ class GroupOptionsSection : public ui::View {
   ui::AnimatedEntries* rows_ = nullptr;
   QPointer<QWidget> addRow_;
   std::map<groups::GroupOption, QPointer<GroupOptionRow>> optionRows_;
-  state::Subscription kindWatch_;
+  CellBindings bindings_;
   TaskScope tasks_;
 };
 
@@ -120,7 +121,7 @@ class GroupOptionRow : public ui::View {
   groups::GroupOption option_;
   FormRow* row_ = nullptr;
   std::unique_ptr<Parts> parts_;
-  state::Subscription watch_;
+  CellBindings bindings_;
 };
 
 }  // namespace quorvex::views

@@ -32,27 +32,21 @@ using groups::PickerCategoryKind;
 
 MemberPicker::MemberPicker(AppServices services, std::shared_ptr<const MemberHostBinding> host,
                            std::optional<std::int64_t> profileId, QWidget* parent)
-    : PageHost(parent), services_(services), host_(std::move(host)), profileId_(profileId) {
+    : PageHost(parent), services_(services), host_(std::move(host)), profileId_(profileId), bindings_(services.cells) {
   // Read once: what counts as taken stays that of the opening.
   origin_ = host_->snapshot(services_.cells);
   scaffold_ = new Scaffold({}, this);
   hostPage(scaffold_);
-  QPointer<MemberPicker> self(this);
-  auto refresh = [self](const auto*, const auto&) {
-    if (self) self->rebuild(true);
-  };
+  auto refresh = [this](const auto&) { rebuild(true); };
   if (host_->isGroup()) {
-    if (profileId_) watches_.push_back(services_.cells.listen(state::customProfileDataProvider(*profileId_), refresh));
-    watches_.push_back(services_.cells.listen(state::customProxiesProvider, refresh));
-    watches_.push_back(services_.cells.listen(state::appProviderNamesProvider(ProviderKind::proxy), refresh));
-    watches_.push_back(services_.cells.listen(state::profilesProvider, refresh));
+    if (profileId_) bindings_.onChange(state::customProfileDataProvider(*profileId_), refresh);
+    bindings_.onChange(state::customProxiesProvider, refresh);
+    bindings_.onChange(state::appProviderNamesProvider(ProviderKind::proxy), refresh);
+    bindings_.onChange(state::profilesProvider, refresh);
   }
-  watches_.push_back(services_.cells.listenSelect(
-      state::appSettingProvider, [](const AppSettingProps& p) { return p.filters; }, refresh));
+  bindings_.onFieldChange(state::appSettingProvider, &AppSettingProps::filters, refresh);
   rebuild(true);
 }
-
-MemberPicker::~MemberPicker() { watches_.clear(); }
 
 std::vector<PickerCategory> MemberPicker::categories() const {
   const AppLocalizations& t = groupTexts(this);
@@ -134,12 +128,9 @@ QWidget* MemberPicker::buildEntry(std::size_t category, std::size_t entry) {
   }
   a.selected = selected;
   if (selected) a.trailing = new ui::SelectionCheck();
-  QPointer<MemberPicker> self(this);
   const Member m = e.member();
   // The tick rebuilds the rows, this one among them: after the tap.
-  a.onTap = [self, m] {
-    if (self) ui::FrameScheduler::instance().scheduleMicrotask([self, m] { self->toggle(m); }, self);
-  };
+  a.onTap = [this, m] { ui::FrameScheduler::instance().scheduleMicrotask([this, m] { toggle(m); }, this); };
   return new ui::DecorationListItem(std::move(a));
 }
 
@@ -160,15 +151,9 @@ void MemberPicker::rebuild(bool structure) {
     groups_->setGroups(std::move(groupsList));
     return;
   }
-  QPointer<MemberPicker> self(this);
   ScaffoldArgs args;
   args.title = host_->isGroup() ? t.addNodes() : t.addFilters();
-  if (offersSearch()) {
-    args.searchState = AppBarSearchState{[self](const QString& text) {
-                                           if (self) self->search(text);
-                                         },
-                                         std::nullopt};
-  }
+  if (offersSearch()) args.searchState = AppBarSearchState{[this](const QString& text) { search(text); }, std::nullopt};
   if (groups_ && switcher_) {
     groups_->setCollapsible(!query_.isNotEmpty());
     groups_->setGroups(std::move(groupsList));
@@ -177,7 +162,7 @@ void MemberPicker::rebuild(bool structure) {
   } else {
     auto* list = new ui::SliverCollapsibleGroups(
         std::move(groupsList),
-        [self](std::size_t g, std::size_t e) -> QWidget* { return self ? self->buildEntry(g, e) : nullptr; },
+        [this](std::size_t g, std::size_t e) -> QWidget* { return buildEntry(g, e); },
         !query_.isNotEmpty(), 64);
     groups_ = list;
     auto* empty = new ui::NullStatus(illustrationOf(NullStatusIllustration::data), t.noData());

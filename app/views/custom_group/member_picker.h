@@ -11,6 +11,7 @@
 #include "app/ui_toolkit/rows/collapsible_section.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/page_host.h"
 
 #include <QPointer>
@@ -29,7 +30,6 @@ class MemberPicker : public PageHost {
  public:
   MemberPicker(AppServices services, std::shared_ptr<const MemberHostBinding> host,
                std::optional<std::int64_t> profileId, QWidget* parent = nullptr);
-  ~MemberPicker() override;
 
   // Every category as the page computes it now, and what it shows.
   std::vector<groups::PickerCategory> categories() const;
@@ -57,7 +57,7 @@ class MemberPicker : public PageHost {
   Scaffold* scaffold_ = nullptr;
   QPointer<ui::NullStatusSwitcher> switcher_;
   QPointer<ui::SliverCollapsibleGroups> groups_;
-  std::vector<state::Subscription> watches_;
+  CellBindings bindings_;
 };
 
 }  // namespace quorvex::views

@@ -49,11 +49,9 @@ class HostBindingOf final : public MemberHostBinding {
   bool isGroup() const override { return group_; }
   const std::vector<MemberKind>& kinds() const override { return Host::kinds(); }
   MemberList members(state::Container& cells) const override { return Host::membersOf(cells.read(cell_)); }
-  state::Subscription listen(state::Container& cells, std::function<void(const MemberList&)> onChange) const override {
+  void onMembersChange(CellBindings& bindings, std::function<void(const MemberList&)> onChange) const override {
     // Compared by content: other edits of the value fire nothing.
-    return cells.listenSelect(
-        cell_, [](const V& v) { return Host::membersOf(v); },
-        [onChange](const MemberList*, const MemberList& next) { onChange(next); });
+    bindings.onFieldChange(cell_, [](const V& v) { return Host::membersOf(v); }, std::move(onChange));
   }
   void update(state::Container& cells, const std::function<MemberList(MemberList)>& change) const override {
     cells.notifier(cell_).update([&](const V& v) { return Host::withMembers(v, change(Host::membersOf(v))); });
@@ -126,32 +124,25 @@ QString memberKey(const Member& m) {
 }
 
 MembersSection::MembersSection(AppServices services, std::shared_ptr<const MemberHostBinding> host, QWidget* context)
-    : services_(services), host_(std::move(host)), context_(context) {
+    : services_(services), host_(std::move(host)), context_(context), bindings_(services.cells) {
   members_ = host_->members(services_.cells);
   entries_ = members_;
-  std::weak_ptr<char> alive = alive_;
-  transitions_ = std::make_unique<ui::EntryTransitions>(context, [this, alive](const QString& key) {
-    if (!alive.expired()) handleLeft(key);
-  });
+  // The transitions' ticks may come after the section went.
+  transitions_ = std::make_unique<ui::EntryTransitions>(
+      context, tasks_.guard([this](const QString& key) { handleLeft(key); }));
   transitions_->place(keysOf(entries_), 1);
-  membersWatch_ = host_->listen(services_.cells, [this, alive](const MemberList& list) {
-    if (!alive.expired()) handleMembers(list);
-  });
+  host_->onMembersChange(bindings_, [this](const MemberList& list) { handleMembers(list); });
   // The rows follow the profile's groups, the custom proxies and the presets.
-  auto refresh = [this, alive](const auto*, const auto&) {
-    if (!alive.expired()) refreshRows();
-  };
+  auto refresh = [this](const auto&) { refreshRows(); };
   if (auto id = profileId(); id && host_->isGroup())
-    dataWatches_.push_back(services_.cells.listen(state::customProfileDataProvider(*id), refresh));
-  if (host_->isGroup()) dataWatches_.push_back(services_.cells.listen(state::customProxiesProvider, refresh));
-  dataWatches_.push_back(services_.cells.listenSelect(
-      state::appSettingProvider, [](const AppSettingProps& p) { return p.filters; }, refresh));
+    bindings_.onChange(state::customProfileDataProvider(*id), refresh);
+  if (host_->isGroup()) bindings_.onChange(state::customProxiesProvider, refresh);
+  bindings_.onFieldChange(state::appSettingProvider, &AppSettingProps::filters, refresh);
 }
 
 MembersSection::~MembersSection() {
-  alive_.reset();
-  membersWatch_.reset();
-  dataWatches_.clear();
+  tasks_.cancel();
+  bindings_.clear();
   if (transitions_) transitions_->dispose();
 }
 
@@ -170,10 +161,8 @@ QWidget* MembersSection::header() {
 QWidget* MembersSection::addRow() {
   if (!addRow_) {
     const AppLocalizations& t = groupTexts(context_);
-    std::weak_ptr<char> alive = alive_;
-    auto open = [this, alive] {
-      if (!alive.expired()) openPicker();
-    };
+    // The row lives in the owner's list, which may outlast the section.
+    auto open = tasks_.guard([this] { openPicker(); });
     ui::TextStyle style;
     if (auto scheme = ui::colorScheme(context_)) style.color = scheme->primary;
     addRow_ = new FormRow({.title = host_->isGroup() ? t.addNodes() : t.addFilters(),
@@ -245,13 +234,8 @@ QWidget* MembersSection::buildItem(std::size_t index) {
   const Member m = entries_[index];
   const QString key = memberKey(m);
   const bool leaving = transitions_->isLeaving(key);
-  std::weak_ptr<char> alive = alive_;
-  QWidget* row = memberRow(
-      context_, lookOf(m), m.kind, index,
-      [this, alive, m] {
-        if (!alive.expired()) remove(m);
-      },
-      services_.dialogs());
+  QWidget* row = memberRow(context_, lookOf(m), m.kind, index, tasks_.guard([this, m] { remove(m); }),
+                           services_.dialogs());
   ui::ItemPositionProvider::place(row, transitions_->positionOf(key));
   auto* listener = new ui::ReorderDragStartListener(index, !leaving, row);
   auto* transition = new ui::EntryTransition(listener);

@@ -14,6 +14,7 @@
 #include "app/features/custom_groups/group_members.h"
 #include "app/providers/state/cell.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 
 #include <QPointer>
 #include <QString>
@@ -43,9 +44,10 @@ class MemberHostBinding {
   virtual bool isGroup() const = 0;
   virtual const std::vector<groups::MemberKind>& kinds() const = 0;
   virtual groups::MemberList members(state::Container& cells) const = 0;
-  // Told of every change of the member list's content.
-  virtual state::Subscription listen(state::Container& cells,
-                                     std::function<void(const groups::MemberList&)> onChange) const = 0;
+  // Told, through `bindings`, of every later change of the member list's
+  // content.
+  virtual void onMembersChange(CellBindings& bindings,
+                               std::function<void(const groups::MemberList&)> onChange) const = 0;
   // value := withMembers(value, change(membersOf(value))).
   virtual void update(state::Container& cells,
                       const std::function<groups::MemberList(groups::MemberList)>& change) const = 0;
@@ -113,9 +115,8 @@ class MembersSection {
   QPointer<ui::OrmellReorderableListView> list_;
   QPointer<QWidget> header_;
   QPointer<QWidget> addRow_;
-  state::Subscription membersWatch_;
-  std::vector<state::Subscription> dataWatches_;
-  std::shared_ptr<char> alive_ = std::make_shared<char>();
+  CellBindings bindings_;
+  TaskScope tasks_;
 };
 
 // The "Nodes" of the proxy group under edit, and the "Filters" of the

@@ -145,13 +145,11 @@ QWidget* leadingOf(const LeadingBuilder& b) { return b ? b() : nullptr; }
 ConfigToggleItem::ConfigToggleItem(ConfigItemArgs<bool> args, QWidget* parent)
     : ConfigItemHost(parent), args_(std::move(args)) {
   label_ = args_.label;
-  QPointer<ConfigToggleItem> self(this);
-  watching_ = args_.watch([self](const bool& v) {
-    if (!self) return;
-    const bool first = !self->item();
-    self->value_ = v;
-    if (first) self->rebuildItem();
-    else self->item()->setToggleValue(v);
+  watching_ = args_.watch([this](const bool& v) {
+    const bool first = !item();
+    value_ = v;
+    if (first) rebuildItem();
+    else item()->setToggleValue(v);
   });
   if (!item()) rebuildItem();
 }
@@ -167,11 +165,9 @@ void ConfigToggleItem::rebuildItem() {
 ConfigOptionsItem::ConfigOptionsItem(ConfigItemArgs<ConfigOption> args, std::vector<QString> options, QWidget* parent)
     : ConfigItemHost(parent), args_(std::move(args)), options_(std::move(options)) {
   label_ = args_.label;
-  QPointer<ConfigOptionsItem> self(this);
-  watching_ = args_.watch([self](const ConfigOption& v) {
-    if (!self) return;
-    self->value_ = v;
-    self->rebuildItem();
+  watching_ = args_.watch([this](const ConfigOption& v) {
+    value_ = v;
+    rebuildItem();
   });
   if (!item()) rebuildItem();
 }
@@ -222,11 +218,9 @@ QString secretMask() { return QString(8, QChar(0x2022)); }
 ConfigTextItem::ConfigTextItem(ConfigItemArgs<QString> args, ConfigTextOptions options, QWidget* parent)
     : ConfigItemHost(parent), args_(std::move(args)), options_(std::move(options)) {
   label_ = args_.label;
-  QPointer<ConfigTextItem> self(this);
-  watching_ = args_.watch([self](const QString& v) {
-    if (!self) return;
-    self->value_ = v;
-    self->rebuildItem();
+  watching_ = args_.watch([this](const QString& v) {
+    value_ = v;
+    rebuildItem();
   });
   if (!item()) rebuildItem();
 }
@@ -238,20 +232,19 @@ void ConfigTextItem::handleResult(const std::optional<QString>& result) {
 
 void ConfigTextItem::rebuildItem() {
   const QString label = args_.label(texts());
-  QPointer<ConfigTextItem> self(this);
   ListItemInputArgs a;
   a.leading = leadingOf(args_.leading);
   a.maxLength = options_.maxLength;
   a.keyboardType = options_.keyboardType;
   a.secret = options_.secret;
   const ConfigTextOptions options = options_;
-  a.validator = [self, options, label](const QString& text) -> std::optional<QString> {
-    return configTextCheck(text, options, label, self ? self->texts() : currentAppLocalizations());
+  a.validator = [this, life = tasks_.watch(), options, label](const QString& text) -> std::optional<QString> {
+    return configTextCheck(text, options, label, life ? texts() : currentAppLocalizations());
   };
   setItem(ListItem::input(
       label,
-      [self](std::optional<QString> result) {
-        if (self) self->handleResult(result);
+      [this](std::optional<QString> result) {
+        handleResult(result);
       },
       value_.isEmpty() ? nullptr : rowText(options_.secret ? secretMask() : value_), rowText(label), value_,
       std::move(a)));
@@ -268,11 +261,9 @@ ConfigListEditItem::ConfigListEditItem(const AppServices& services, ConfigItemAr
                                        ConfigListEditOptions options, QWidget* parent)
     : ConfigItemHost(parent), services_(services), args_(std::move(args)), options_(std::move(options)) {
   label_ = args_.label;
-  QPointer<ConfigListEditItem> self(this);
-  watching_ = args_.watch([self](const std::vector<QString>& v) {
-    if (!self) return;
-    self->value_ = v;
-    self->rebuildItem();
+  watching_ = args_.watch([this](const std::vector<QString>& v) {
+    value_ = v;
+    rebuildItem();
   });
   if (!item()) rebuildItem();
 }
@@ -298,18 +289,16 @@ void ConfigListEditItem::rebuildItem() {
   page.values = value_;
   page.itemMaxLength = options_.itemMaxLength;
   if (options_.itemValidator) {
-    QPointer<ConfigListEditItem> self(this);
-    page.itemValidator = [v = options_.itemValidator, self](const QString& text) {
-      return v(text, self ? self->texts() : currentAppLocalizations());
+    page.itemValidator = [this, life = tasks_.watch(), v = options_.itemValidator](const QString& text) {
+      return v(text, life ? texts() : currentAppLocalizations());
     };
   }
   const AppServices services = services_;
-  QPointer<ConfigListEditItem> self(this);
   ListItemOpenArgs a;
   a.leading = leadingOf(args_.leading);
   a.subtitle = rowText(subtitleText());
-  a.onChanged = [self](const QVariant& result) {
-    if (self) self->handleResult(result);
+  a.onChanged = [this](const QVariant& result) {
+    handleResult(result);
   };
   setItem(ListItem::open(
       rowText(page.title), [services, page]() -> QWidget* { return new ListEditView(services, page); }, std::move(a)));
@@ -319,12 +308,10 @@ void ConfigListEditItem::rebuildItem() {
 
 ConfigLinkItem::ConfigLinkItem(ConfigLinkArgs args, QWidget* parent) : ConfigItemHost(parent), args_(std::move(args)) {
   label_ = args_.label;
-  QPointer<ConfigLinkItem> self(this);
   if (args_.subtitle) {
-    watching_ = args_.subtitle([self](const LabelBuilder& s) {
-      if (!self) return;
-      self->subtitle_ = s;
-      self->rebuildItem();
+    watching_ = args_.subtitle([this](const LabelBuilder& s) {
+      subtitle_ = s;
+      rebuildItem();
     });
   }
   if (!item()) rebuildItem();
@@ -343,11 +330,10 @@ void ConfigLinkItem::rebuildItem() {
     setItem(ListItem::open(rowText(title), args_.page, std::move(a)));
     return;
   }
-  QPointer<ConfigLinkItem> self(this);
   auto tap = args_.onTap;
   setItem(new ListItem({.title = rowText(title), .leading = leadingOf(args_.leading), .subtitle = subtitle},
-                       [self, tap] {
-                         if (self && tap) tap(self);
+                       [this, tap] {
+                         if (tap) tap(this);
                        }));
 }
 
@@ -356,11 +342,9 @@ void ConfigLinkItem::rebuildItem() {
 ConfigNumberItem::ConfigNumberItem(ConfigItemArgs<std::int64_t> args, ConfigNumberOptions options, QWidget* parent)
     : ConfigItemHost(parent), args_(std::move(args)), options_(std::move(options)) {
   label_ = args_.label;
-  QPointer<ConfigNumberItem> self(this);
-  watching_ = args_.watch([self](const std::int64_t& v) {
-    if (!self) return;
-    self->value_ = v;
-    self->rebuildItem();
+  watching_ = args_.watch([this](const std::int64_t& v) {
+    value_ = v;
+    rebuildItem();
   });
   if (!item()) rebuildItem();
 }
@@ -374,7 +358,6 @@ void ConfigNumberItem::handleResult(const std::optional<QString>& result) {
 void ConfigNumberItem::rebuildItem() {
   const AppLocalizations& t = texts();
   const QString label = args_.label(t);
-  QPointer<ConfigNumberItem> self(this);
   ListItemInputArgs a;
   a.leading = leadingOf(args_.leading);
   a.maxLength = options_.maxLength;
@@ -382,15 +365,15 @@ void ConfigNumberItem::rebuildItem() {
   if (options_.suffix) a.suffixText = options_.suffix(t);
   if (options_.resetValue) a.resetValue = QString::number(*options_.resetValue);
   if (options_.issue) {
-    a.validator = [self, issue = options_.issue, label](const QString& text) {
-      return issue(text, label, self ? self->texts() : currentAppLocalizations());
+    a.validator = [this, life = tasks_.watch(), issue = options_.issue, label](const QString& text) {
+      return issue(text, label, life ? texts() : currentAppLocalizations());
     };
   }
   const QString shown = options_.subtitle ? options_.subtitle(value_, t) : QString::number(value_);
   setItem(ListItem::input(
       label,
-      [self](std::optional<QString> result) {
-        if (self) self->handleResult(result);
+      [this](std::optional<QString> result) {
+        handleResult(result);
       },
       rowText(shown), rowText(label), QString::number(value_), std::move(a)));
 }
@@ -401,11 +384,9 @@ ConfigMapEditItem::ConfigMapEditItem(const AppServices& services, ConfigItemArgs
                                      ConfigMapEditOptions options, QWidget* parent)
     : ConfigItemHost(parent), services_(services), args_(std::move(args)), options_(std::move(options)) {
   label_ = args_.label;
-  QPointer<ConfigMapEditItem> self(this);
-  watching_ = args_.watch([self](const ConfigTextPairs& v) {
-    if (!self) return;
-    self->value_ = v;
-    self->rebuildItem();
+  watching_ = args_.watch([this](const ConfigTextPairs& v) {
+    value_ = v;
+    rebuildItem();
   });
   if (!item()) rebuildItem();
 }
@@ -432,12 +413,11 @@ void ConfigMapEditItem::rebuildItem() {
   page.keyMaxLength = options_.keyMaxLength;
   page.valueMaxLength = options_.valueMaxLength;
   const AppServices services = services_;
-  QPointer<ConfigMapEditItem> self(this);
   ListItemOpenArgs a;
   a.leading = leadingOf(args_.leading);
   a.subtitle = rowText(itemsSubtitle(value_.size(), t));
-  a.onChanged = [self](const QVariant& result) {
-    if (self) self->handleResult(result);
+  a.onChanged = [this](const QVariant& result) {
+    handleResult(result);
   };
   setItem(ListItem::open(
       rowText(page.title), [services, page]() -> QWidget* { return new MapEditView(services, page); }, std::move(a)));

@@ -6,6 +6,7 @@
 // fields.
 #pragma once
 
+#include "app/common/task.h"
 #include "app/l10n/app_localizations.h"
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/text_input/text_field.h"
@@ -62,6 +63,7 @@ class ConfigItemHost : public ui::View {
   void dependenciesChanged() override;
   virtual void rebuildItem() = 0;
   const AppLocalizations& texts() const;
+  // A value source that is not a cell hands back its own subscription.
   state::Subscription watching_;
   // The title the row was built with: rebuilt when the language changes it.
   std::function<QString(const AppLocalizations&)> label_;
@@ -69,6 +71,10 @@ class ConfigItemHost : public ui::View {
 
  private:
   QPointer<ListItem> item_;
+
+ protected:
+  // Ends the hooks that an input page may keep after the row went.
+  TaskScope tasks_;
 };
 
 template <class T>

@@ -59,7 +59,8 @@ EditViewState<E>::EditViewState(const AppServices& services, QString title, std:
       title_(std::move(title)),
       tip_(std::move(tip)),
       entries_(std::move(initial)),
-      tag_(state::uniqueId()) {}
+      tag_(state::uniqueId()),
+      bindings_(services.cells) {}
 
 template <class E>
 EditViewState<E>::~EditViewState() = default;
@@ -75,8 +76,7 @@ void EditViewState<E>::build() {
   hostPage(scaffold_);
   // The selection lives in the app state under this page's tag; watching
   // it keeps it for the page's life.
-  selectionWatch_ = services_.cells.listen(state::itemsProvider(tag_),
-                                           [this](const state::ItemSet*, const state::ItemSet&) { refresh(); });
+  bindings_.onChange(state::itemsProvider(tag_), [this](const state::ItemSet&) { refresh(); });
   new ui::PopGuard(this, [this](QWidget*) { return leaveCheck(); });
   rebuildBar();
 }
@@ -339,12 +339,9 @@ Task<std::optional<QString>> ListEditView::askEntry(std::optional<QString> curre
 }
 
 void ListEditView::quickEdit() {
-  QPointer<ListEditView> self(this);
+  // The quick edit's page may outlive this one.
   detach(showListQuickEdit(
-      this, entries(),
-      [self](std::vector<QString> values) {
-        if (self) self->setEntries(std::move(values));
-      },
+      this, entries(), taskScope().guard([this](std::vector<QString> values) { setEntries(std::move(values)); }),
       title_, {.itemMaxLength = args_.itemMaxLength, .itemValidator = args_.itemValidator, .dialogs = services_.dialogs()}));
 }
 
@@ -398,14 +395,11 @@ Task<std::optional<MapEntryRef>> MapEditView::askEntry(std::optional<MapEntryRef
 }
 
 void MapEditView::quickEdit() {
-  QPointer<MapEditView> self(this);
   MapEntries current;
   for (const MapEntryRef& e : entries()) current.push_back(*e);
   detach(showMapQuickEdit(
       this, std::move(current), args_.keyMaxLength,
-      [self](MapEntries parsed) {
-        if (self) self->setEntries(entryObjects(parsed));
-      },
+      taskScope().guard([this](MapEntries parsed) { setEntries(entryObjects(parsed)); }),
       title_, args_.valueMaxLength, {.dialogs = services_.dialogs()}));
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/common/task.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/forms/entry_dialog.h"
 #include "app/views/page_host.h"
 #include "app/ui_toolkit/view.h"
@@ -159,7 +160,7 @@ class EditViewState : public PageHost {
   std::optional<QString> tip_;
   EditEntries<E> entries_;
   std::string tag_;
-  state::Subscription selectionWatch_;
+  CellBindings bindings_;
   Scaffold* scaffold_ = nullptr;
   ui::SingleChildView* bodyHost_ = nullptr;
   ui::NullStatusSwitcher* switcher_ = nullptr;

@@ -263,9 +263,8 @@ Task<std::optional<MapEntry>> showMapEntryForm(QWidget* context, MapEntryCheck c
       context,
       [check]() -> QWidget* {
         auto* form = new MapEntryForm(check, nullptr);
-        QPointer<MapEntryForm> self(form);
-        form->setOnDone([self](const MapEntry& entry) {
-          if (self) closeRouteWith(self, QVariant::fromValue(entry));
+        form->setOnDone([form](const MapEntry& entry) {
+          closeRouteWith(form, QVariant::fromValue(entry));
         });
         return form;
       },

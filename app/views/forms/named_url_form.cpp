@@ -259,10 +259,9 @@ Task<std::optional<std::vector<NamedUrl>>> showNamedUrlsForm(QWidget* context, N
       context,
       [args]() -> QWidget* {
         auto* form = new NamedUrlForm(args, nullptr);
-        QPointer<NamedUrlForm> self(form);
         form->setObjectName(QStringLiteral("namedUrlForm"));
-        form->setOnDone([self](std::vector<NamedUrl> entries) {
-          if (self) closeRouteWith(self, QVariant::fromValue(std::move(entries)));
+        form->setOnDone([form](std::vector<NamedUrl> entries) {
+          closeRouteWith(form, QVariant::fromValue(std::move(entries)));
         });
         return form;
       },

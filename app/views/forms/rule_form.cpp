@@ -250,12 +250,11 @@ void RuleForm::rebuildPage() {
     page_ = nullptr;
   }
   contentRow_ = nullptr;
-  QPointer<RuleForm> self(this);
   std::vector<QWidget*> basic;
   const std::vector<RuleAction> actions = addedRuleActions();
   basic.push_back(ListItem::options<RuleAction>(
-      [self](const RuleAction& a) {
-        if (self) self->setAction(a);
+      [this](const RuleAction& a) {
+        setAction(a);
       },
       actions, [](const RuleAction& a) { return qs(enumWire(a)); }, new ui::StyledText(t.proxyType(), std::nullopt, 1),
       action_));
@@ -265,33 +264,33 @@ void RuleForm::rebuildPage() {
                                       .inputFormatters = ui::limitedFormatters({}, kContentMax),
                                       .autocorrect = false,
                                       .onChanged =
-                                          [self](const QString&) {
-                                            if (self && self->showIssues_) self->refresh();
+                                          [this](const QString&) {
+                                            if (showIssues_) refresh();
                                           },
                                       .onSubmitted =
-                                          [self] {
-                                            if (self) self->submit();
+                                          [this] {
+                                            submit();
                                           }});
   contentRow_ = new FormRow({.title = t.content(), .trailing = field});
   basic.push_back(contentRow_);
   const std::vector<std::string> targets = profiles::ruleTargetOptions(target_);
   const QString matchLabel = t.matchTarget();
   basic.push_back(ListItem::options<std::string>(
-      [self](const std::string& v) {
-        if (self) self->setTarget(v);
+      [this](const std::string& v) {
+        setTarget(v);
       },
       targets,
       [matchLabel](const std::string& v) { return v == "MATCH" ? matchLabel : qs(v); },
       new ui::StyledText(t.splitStrategy(), std::nullopt, 1), target_));
   std::vector<QWidget*> children{ui::generateSection(basic, t.basicInfo())};
   if (showsParameters()) {
-    auto switchRow = [self](const QString& title, bool value, void (RuleForm::*set)(bool)) -> QWidget* {
+    auto switchRow = [this](const QString& title, bool value, void (RuleForm::*set)(bool)) -> QWidget* {
       auto* sw = new ui::Switch(value);
-      sw->setOnChanged([self, set](bool on) {
-        if (self) (self->*set)(on);
+      sw->setOnChanged([this, set](bool on) {
+        (this->*set)(on);
       });
-      return new FormRow({.title = title, .trailing = sw, .onPressed = [self, set, value] {
-                            if (self) (self->*set)(!value);
+      return new FormRow({.title = title, .trailing = sw, .onPressed = [this, set, value] {
+                            (this->*set)(!value);
                           }});
     };
     children.push_back(ui::generateSection({switchRow(t.noResolveHostname(), noResolve_, &RuleForm::setNoResolve),
@@ -300,8 +299,8 @@ void RuleForm::rebuildPage() {
   }
   FormPageArgs pa;
   pa.title = rule_ ? t.editRule() : t.addRule();
-  pa.saveAction = [self] {
-    if (self) self->submit();
+  pa.saveAction = [this] {
+    submit();
   };
   pa.errorMessage = errorMessage();
   pa.children = std::move(children);
@@ -347,10 +346,9 @@ Task<std::optional<Rule>> showRuleForm(QWidget* context, std::optional<Rule> rul
       context,
       [rule]() -> QWidget* {
         auto* form = new RuleForm(rule);
-        QPointer<RuleForm> self(form);
         form->setObjectName(QStringLiteral("ruleForm"));
-        form->setOnDone([self](Rule r) {
-          if (self) closeRouteWith(self, QVariant::fromValue(std::move(r)));
+        form->setOnDone([form](Rule r) {
+          closeRouteWith(form, QVariant::fromValue(std::move(r)));
         });
         return form;
       },
@@ -400,7 +398,6 @@ void RulePresetSheet::confirm() {
 
 void RulePresetSheet::rebuild() {
   const AppLocalizations& t = ruleTexts();
-  QPointer<RulePresetSheet> self(this);
   std::vector<QWidget*> rows;
   for (RulePreset p : profiles::rulePresets()) {
     const bool on = chosen_.count(p) != 0;
@@ -416,8 +413,8 @@ void RulePresetSheet::rebuild() {
     a.subtitle = new ui::GroupColumn(std::move(lines));
     a.selected = on;
     if (on) a.trailing = new ui::GlyphIcon(ui::Glyphs::check());
-    a.onTap = [self, p] {
-      if (self) self->toggle(p);
+    a.onTap = [this, p] {
+      toggle(p);
     };
     rows.push_back(new ui::DecorationListItem(std::move(a)));
   }
@@ -427,9 +424,7 @@ void RulePresetSheet::rebuild() {
     ui::IconButtonData confirm;
     confirm.glyph = ui::Glyphs::check();
     confirm.tooltip = t.confirm();
-    confirm.onPressed = [self] {
-      if (self) self->confirm();
-    };
+    confirm.onPressed = [this] { this->confirm(); };
     sa.actions = {confirm};
   }
   if (!column_) column_ = new PageColumn();
@@ -463,13 +458,12 @@ RuleItem::RuleItem(RuleItemArgs args, QWidget* parent) : View(parent), args_(std
   if (checked) message_ = *checked;
   look_ = profiles::ruleLook(args_.rule, args_.matchAllowed, checked);
 
-  QPointer<RuleItem> self(this);
   if (look_.invalid) {
     auto* icon = new ui::GlyphIcon(AppGlyphs::errorSign());
     icon->setIconSize(16 * ui::adaptiveFactor(ui::mediaDataOf(this).settings.textScale));
     info_ = new ui::IconButton(icon, {.onPressed =
-                                          [self] {
-                                            if (self) detach(self->tasks_.start([&] { return self->showInfo(); }));
+                                          [this] {
+                                            detach(showInfo());
                                           },
                                       .tooltip = ruleTexts().tip(),
                                       .padding = ui::ButtonPadding{}});
@@ -489,12 +483,11 @@ RuleItem::RuleItem(RuleItemArgs args, QWidget* parent) : View(parent), args_(std
   a.selecting = args_.selecting;
   a.title = new RuleTitle(args_.rule, info_, target);
   a.onToggle = args_.onToggle;
-  a.onTap = [self] {
-    if (!self) return;
-    if (self->args_.selecting) {
-      if (self->args_.onToggle) self->args_.onToggle();
-    } else if (self->args_.onEdit) {
-      self->args_.onEdit(self->args_.rule);
+  a.onTap = [this] {
+    if (args_.selecting) {
+      if (args_.onToggle) args_.onToggle();
+    } else if (args_.onEdit) {
+      args_.onEdit(args_.rule);
     }
   };
   a.error = look_.invalid;
@@ -532,15 +525,14 @@ RuleStatusItem::RuleStatusItem(bool enabled, const Rule& rule, std::function<voi
                                    Qt::AlignLeft, 2);
   title->setTooltipWhenCut(true);
   switch_ = new ui::Switch(enabled_);
-  QPointer<RuleStatusItem> self(this);
-  switch_->setOnChanged([self](bool on) {
-    if (self && self->onChanged_) self->onChanged_(on);
+  switch_->setOnChanged([this](bool on) {
+    if (onChanged_) onChanged_(on);
   });
   ui::DecorationListItem::Args a;
   a.title = title;
   a.trailing = switch_;
-  a.onTap = [self] {
-    if (self) self->tap();
+  a.onTap = [this] {
+    tap();
   };
   item_ = new ui::DecorationListItem(std::move(a), this);
 }

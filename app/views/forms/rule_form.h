@@ -140,6 +140,7 @@ class RuleItem : public ui::View {
   // The alert the info button shows.
   QString infoText() const;
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  TaskScope& taskScope() { return tasks_; }
 
  protected:
   void layoutChildren() override;

@@ -9,6 +9,7 @@
 #include "app/providers/actions/proxies_action.h"
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/support/pipe_client/pipe_test_util.h"
+#include "tests/app/providers_actions/real_core_actions.h"
 #include "tests/support/real_core.h"
 
 #include <QTemporaryDir>
@@ -33,24 +34,10 @@ struct CountingCore : CoreHandlerInterface {
   }
 };
 
-class ProxiesRealCoreTest : public ::testing::Test {
+class ProxiesRealCoreTest : public RealCoreActionsTest<CountingCore> {
  protected:
   void SetUp() override {
-    QDir(QString::fromStdString(testHome())).removeRecursively();
-    QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
-    RealCoreParts parts = makeRealCore(
-        testHome(), [this] { return Task<std::string>::fromValue(tmp_.path().toStdString() + "/check.yaml"); });
-    service_ = std::move(parts.service);
-    controller_ = std::move(parts.controller);
-    core_.inner = service_.get();
-    startRealCore(*service_, *controller_);
-
-    std::vector<state::Container::Override> overrides = state::buildAppStateOverrides(state::AppState{});
-    overrides.push_back({&state::coreHandlerProvider, [this] { return std::any(static_cast<CoreHandlerInterface*>(&core_)); }});
-    container_ = std::make_unique<state::Container>(std::move(overrides));
-    container_->notifier(state::initProvider).setValue(true);
-    ctx_ = std::make_unique<ActionContext>(*container_);
-    recordedDialogs->onBanner = [this](const std::string& text, BannerLevel) { banners_.push_back(text); };
+    startCore();
 
     Profile p = Profile::normal("Sub", "http://example.com/sub");
     p.id = 301;
@@ -80,9 +67,7 @@ class ProxiesRealCoreTest : public ::testing::Test {
   void TearDown() override {
     proxies_.reset();
     setup_.reset();
-    ctx_.reset();
-    container_.reset();
-    waitFor(service_->close(), std::chrono::seconds(30));
+    stopCore();
   }
   void writeProfile() {
     QFile f(QString::fromStdString(testHome() + "/profiles/301.yaml"));
@@ -115,18 +100,9 @@ class ProxiesRealCoreTest : public ::testing::Test {
     waitFor(delay(std::chrono::milliseconds(300)));
   }
 
-  RuntimeFolder runtime_;
-  QTemporaryDir tmp_;
-  std::unique_ptr<CoreService> service_;
-  std::unique_ptr<CoreController> controller_;
-  CountingCore core_;
-  std::unique_ptr<state::Container> container_;
-  testing_support::ScopedDialogs recordedDialogs;
-  std::unique_ptr<ActionContext> ctx_;
   std::unique_ptr<SetupAction> setup_;
   std::unique_ptr<ProxiesAction> proxies_;
   std::vector<Profile> profiles_;
-  std::vector<std::string> banners_;
 };
 
 TEST_F(ProxiesRealCoreTest, RapidSelectionsSendOnlyTheLastAndARefusedOneRestoresTheSelectionBeforeTheBurst) {

@@ -88,19 +88,13 @@ TEST(DesktopStart, localhost_passes_the_mixed_port_with_a_profile_that_sets_no_d
   QV_OWN_PROCESS();
   if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
 
-  e2e::Origin origin;
-  origin.answer("/", "origin");
-  const int originPort = origin.serve();
-  ASSERT_GT(originPort, 0);
-
-  e2e::AppFolders folders;
-  ASSERT_TRUE(folders.valid());
-  const Profile profile = e2e::fileProfile(626262, "no dns");
+  e2e::OriginStart start;
   Config config;
   config.appSettingProps.autoRun = true;
   config.networkProps.systemProxy = false;
-  ASSERT_TRUE(folders.storeStart(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n", config));
-  const int mixedPort = folders.mixedPort();
+  ASSERT_TRUE(start.store(e2e::fileProfile(626262, "no dns"), "proxies: []\nrules:\n  - MATCH,DIRECT\n", config));
+  const int originPort = start.originPort();
+  const int mixedPort = start.mixedPort();
 
   e2e::App app;
   ASSERT_TRUE(

@@ -16,24 +16,12 @@
 
 #include "tests/app/ui_toolkit/dialogs/alert_test_util.h"
 #include "tests/app/ui_toolkit/text_input/text_input_test_util.h"
+#include "tests/support/find_view.h"
 
 namespace quorvex::dialogs_test {
 
-// The first widget of type T below `root` (toolkit views carry no meta
-// object of their own, so findChild cannot tell them apart).
-template <class T>
-T* findView(const QObject* root) {
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(w)) return t;
-  return nullptr;
-}
-template <class T>
-std::vector<T*> findViews(const QObject* root) {
-  std::vector<T*> out;
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
-  return out;
-}
+using testing_support::findView;
+using testing_support::findViews;
 
 struct RootWindow : ui::alert_test::Window {
   RootWindow() : Window(QSize(800, 600)) {

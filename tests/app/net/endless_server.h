@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "tests/app/net/loopback_listen.h"
+
 #include <atomic>
 #include <cstdint>
 #include <fstream>
@@ -19,19 +21,6 @@
 
 namespace quorvex::nettest {
 
-inline int listenEndless(int& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 8) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    throw std::runtime_error("no loopback port");
-  port = ntohs(addr.sin_port);
-  return fd;
-}
-
 // A server that answers every request with a head and then bytes without
 // end (plain, or an endless gzip stream of zeros), until the client goes;
 // the paths of `fixed` get their whole body instead.
@@ -40,7 +29,7 @@ class EndlessServer {
   explicit EndlessServer(bool gzip = false, std::string extraHeaders = {},
                          std::map<std::string, std::string> fixed = {})
       : gzip_(gzip), extra_(std::move(extraHeaders)), fixed_(std::move(fixed)) {
-    fd_ = listenEndless(port_);
+    fd_ = listenOnLoopback(port_);
     thread_ = std::thread([this] { serve(); });
   }
   ~EndlessServer() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/common/task_wait.h"
+#include "tests/app/net/loopback_listen.h"
 
 #include <httplib.h>
 
@@ -25,21 +26,6 @@
 #include <vector>
 
 namespace quorvex::nettest {
-
-// A listening TCP socket on a free loopback port, for the raw servers that
-// write replies by hand; its port goes to `port`.
-inline int listenOnLoopback(int& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 8) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    throw std::runtime_error("no loopback port");
-  port = ntohs(addr.sin_port);
-  return fd;
-}
 
 // The bytes deflated with zlib's window bits (16 + MAX_WBITS: a gzip member,
 // MAX_WBITS: a zlib stream), as a server would send them.

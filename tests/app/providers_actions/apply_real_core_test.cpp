@@ -8,6 +8,7 @@
 #include "app/native/native_lib.h"
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/support/pipe_client/pipe_test_util.h"
+#include "tests/app/providers_actions/real_core_actions.h"
 #include "tests/support/real_core.h"
 
 #include <QTemporaryDir>
@@ -28,24 +29,10 @@ struct CountingCore : CoreHandlerInterface {
   int count(CoreMethod m) const { return static_cast<int>(std::count(calls.begin(), calls.end(), m)); }
 };
 
-class ApplyRealCoreTest : public ::testing::Test {
+class ApplyRealCoreTest : public RealCoreActionsTest<CountingCore> {
  protected:
   void SetUp() override {
-    QDir(QString::fromStdString(testHome())).removeRecursively();
-    QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
-    RealCoreParts parts = makeRealCore(
-        testHome(), [this] { return Task<std::string>::fromValue(tmp_.path().toStdString() + "/check.yaml"); });
-    service_ = std::move(parts.service);
-    controller_ = std::move(parts.controller);
-    core_.inner = service_.get();
-    startRealCore(*service_, *controller_);
-
-    std::vector<state::Container::Override> overrides = state::buildAppStateOverrides(state::AppState{});
-    overrides.push_back({&state::coreHandlerProvider, [this] { return std::any(static_cast<CoreHandlerInterface*>(&core_)); }});
-    container_ = std::make_unique<state::Container>(std::move(overrides));
-    container_->notifier(state::initProvider).setValue(true);
-    ctx_ = std::make_unique<ActionContext>(*container_);
-    recordedDialogs->onBanner = [this](const std::string& text, BannerLevel) { banners_.push_back(text); };
+    startCore();
     SetupEnvironment env = SetupEnvironment::defaults(*container_);
     env.profiles = [this] { return profiles_; };
     env.putProfile = [](const Profile&) {};
@@ -72,9 +59,7 @@ class ApplyRealCoreTest : public ::testing::Test {
   }
   void TearDown() override {
     setup_.reset();
-    ctx_.reset();
-    container_.reset();
-    waitFor(service_->close(), std::chrono::seconds(30));
+    stopCore();
   }
 
   void addProfile(ProfileType type, Int id) {
@@ -90,19 +75,10 @@ class ApplyRealCoreTest : public ::testing::Test {
     return waitFor(setup_->applyProfile(o), std::chrono::seconds(30));
   }
 
-  RuntimeFolder runtime_;
-  QTemporaryDir tmp_;
-  std::unique_ptr<CoreService> service_;
-  std::unique_ptr<CoreController> controller_;
-  CountingCore core_;
-  std::unique_ptr<state::Container> container_;
-  testing_support::ScopedDialogs recordedDialogs;
-  std::unique_ptr<ActionContext> ctx_;
   std::unique_ptr<SetupAction> setup_;
   std::vector<Profile> profiles_;
   std::vector<CustomProxy> appProxies_ = {
       CustomProxy::fromDefinition(Json::parse(R"({"name":"a","type":"http","server":"127.0.0.1","port":8080})"), 11)};
-  std::vector<std::string> banners_;
 };
 
 TEST_F(ApplyRealCoreTest, UnchangedInputsSetUpOnceAndAForcedApplyTwice) {

@@ -35,21 +35,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/qstring_print.h"
+#include "tests/support/find_view.h"
 
 
 namespace quorvex::views {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::findView;
 
 // The first widget of type T below `root` (findChild needs Q_OBJECT types).
-template <class T>
-T* findView(QObject* root) {
-  for (QWidget* w : root->findChildren<QWidget*>()) {
-    if (auto* t = dynamic_cast<T*>(w)) return t;
-  }
-  return nullptr;
-}
 
 // --- emoji, delays, fonts -----------------------------------------------------------
 

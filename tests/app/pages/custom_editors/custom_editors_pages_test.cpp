@@ -34,6 +34,7 @@
 #include "tests/support/qstring_print.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
+#include "tests/support/tap.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -237,6 +238,37 @@ TEST_F(CustomEditors, ADragWhileARowLeavesWritesNoLeavingMember) {
   (*clock)->pumpFor(400ms);
   (*clock)->pumpUntilIdle();
   EXPECT_EQ(members->entries(), written);
+}
+
+// A section's rows stand in its owner's list, which may outlast it.
+TEST_F(CustomEditors, TheRowsOfAMembersSectionThatWentChangeNothing) {
+  auto section = views::proxyGroupMembersSliver(inner(), page);
+  auto removeIn = [](QWidget* row) -> QWidget* {
+    for (QWidget* w : row->findChildren<QWidget*>())
+      if (dynamic_cast<views::EntryButton*>(w)) return w;
+    return nullptr;
+  };
+  std::unique_ptr<QWidget> first(section->buildItem(0)), second(section->buildItem(1));
+  std::unique_ptr<QWidget> add(section->addRow());
+  int top = 0;
+  for (QWidget* row : {first.get(), second.get(), add.get()}) {
+    row->setParent(window.get());
+    row->setGeometry(0, top, 400, 56);
+    row->raise();
+    row->show();
+    top += 80;
+  }
+  // While the section lives, a row's remove takes its member out.
+  const std::size_t before = GroupMembers::membersOf(edited()).size();
+  testing_support::tapCentre(removeIn(second.get()));
+  const groups::MemberList kept = GroupMembers::membersOf(edited());
+  ASSERT_EQ(kept.size(), before - 1);
+
+  section.reset();
+  testing_support::tapCentre(removeIn(first.get()));
+  testing_support::tapCentre(add.get());
+  (*clock)->pumpUntilIdle();
+  EXPECT_EQ(GroupMembers::membersOf(edited()), kept);
 }
 
 TEST_F(CustomEditors, AMemberTheProfileLacksShowsItsErrorAndTheGroupStillSaves) {

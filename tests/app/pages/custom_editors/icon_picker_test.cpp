@@ -42,6 +42,20 @@ IconList iconsNamed(const std::string& set, int count) {
   return out;
 }
 
+// Cells with no store that hold one set, "Big", of `count` icons.
+std::vector<state::Container::Override> oneSetOf(int count) {
+  IconSet big;
+  big.id = 1;
+  big.name = "Big";
+  big.icons = iconsNamed("big", count);
+  const std::vector<IconSet> sets{big};
+  return {{&state::databaseProvider, []() -> std::any { return static_cast<db::Database*>(nullptr); }},
+          {&state::iconSetsProvider, [sets]() -> std::any {
+             return state::StoreValue<std::vector<IconSet>>{std::make_shared<const std::vector<IconSet>>(sets), false,
+                                                            nullptr};
+           }}};
+}
+
 struct IconPicker : ::testing::Test {
   ui::ScopedVirtualClock clock;
   testing_support::ScreenHost host;
@@ -141,17 +155,8 @@ TEST_F(IconPicker, TilesSelectOnATapAndDeleteOnASecondaryClickOrLongPressOnlyWhe
 }
 
 TEST_F(IconPicker, AnArrivingPageBuildsOnlyTheVisibleRowsAndTheRestOnceItHasSettled) {
-  IconSet big;
-  big.id = 1;
-  big.name = "Big";
-  big.icons = iconsNamed("big", 400);
-  const std::vector<IconSet> sets{big};
-  state::Container cells(std::vector<state::Container::Override>{
-      {&state::databaseProvider, []() -> std::any { return static_cast<db::Database*>(nullptr); }},
-      {&state::iconSetsProvider, [sets]() -> std::any {
-         return state::StoreValue<std::vector<IconSet>>{std::make_shared<const std::vector<IconSet>>(sets), false,
-                                                        nullptr};
-       }}});
+  constexpr int kIcons = 400;
+  state::Container cells(oneSetOf(kIcons));
   testing_support::RecordingDialogs dialogs;
   auto* nav = new ui::Navigator(host.get());
   nav->setGeometry(host->rect());
@@ -182,7 +187,7 @@ TEST_F(IconPicker, AnArrivingPageBuildsOnlyTheVisibleRowsAndTheRestOnceItHasSett
   frames(2);
   EXPECT_EQ(picker->body()->viewport().cacheExtent(), ui::ListViewport::kDefaultCacheExtent);
   EXPECT_GT(grid->builtTiles(), arriving) << "rows below the view are built once settled";
-  EXPECT_LT(grid->builtTiles(), big.icons.size()) << "but not the whole set";
+  EXPECT_LT(grid->builtTiles(), static_cast<std::size_t>(kIcons)) << "but not the whole set";
 
   // A body made after the arrival (a search) keeps the default extent.
   picker->setQuery("big1");
@@ -194,17 +199,7 @@ TEST_F(IconPicker, AnArrivingPageBuildsOnlyTheVisibleRowsAndTheRestOnceItHasSett
 // Many icons are matched off the loop. A page that stays takes the match;
 // one closed meanwhile is not reached by it when it lands.
 TEST_F(IconPicker, AMatchOffTheLoopLandsOnlyOnAPageThatStayed) {
-  IconSet big;
-  big.id = 1;
-  big.name = "Big";
-  big.icons = iconsNamed("big", static_cast<int>(groups::kIconMatchWorkerFrom) + 200);
-  const std::vector<IconSet> sets{big};
-  state::Container cells(std::vector<state::Container::Override>{
-      {&state::databaseProvider, []() -> std::any { return static_cast<db::Database*>(nullptr); }},
-      {&state::iconSetsProvider, [sets]() -> std::any {
-         return state::StoreValue<std::vector<IconSet>>{std::make_shared<const std::vector<IconSet>>(sets), false,
-                                                        nullptr};
-       }}});
+  state::Container cells(oneSetOf(static_cast<int>(groups::kIconMatchWorkerFrom) + 200));
   testing_support::RecordingDialogs dialogs;
   for (const bool stays : {true, false}) {
     SCOPED_TRACE(stays ? "stays" : "closed");

@@ -38,6 +38,7 @@
 #include "app/views/dashboard/dashboard_controls.h"
 #include "app/views/dashboard/dashboard_kit.h"
 #include "tests/support/e2e_app.h"
+#include "tests/support/find_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,6 +56,7 @@
 
 namespace quorvex {
 namespace dashboard_e2e {
+using testing_support::findView;
 
 using e2e::cells;
 using e2e::freePort;
@@ -79,33 +81,21 @@ int statusThrough(int mixedPort, int originPort, const QByteArray& credentials =
   return parts.size() > 1 ? parts[1].toInt() : 0;
 }
 
-template <class T>
-T* findIn(QWidget* root) {
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* found = dynamic_cast<T*>(w)) return found;
-  return nullptr;
-}
 
 TEST(DashboardE2e, toggle_mode_and_allow_lan_against_the_stand_in_core) {
   QV_OWN_PROCESS();
   if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
 
-  e2e::Origin origin;
-  origin.answer("/", "origin");
-  const int originPort = origin.serve();
-  ASSERT_GT(originPort, 0);
-
-  e2e::AppFolders folders;
-  ASSERT_TRUE(folders.valid());
-  const Profile profile = e2e::fileProfile(727272, "rejecting");
+  e2e::OriginStart start;
   // By the rules everything is refused; the global mode goes direct.
   Config config;
   config.networkProps.systemProxy = false;
   config.networkProps.authentication.enable = true;
   config.networkProps.authentication.username = "lan";
   config.networkProps.authentication.password = "pw";
-  ASSERT_TRUE(folders.storeStart(profile, "proxies: []\nrules:\n  - MATCH,REJECT\n", config));
-  const int mixedPort = folders.mixedPort();
+  ASSERT_TRUE(start.store(e2e::fileProfile(727272, "rejecting"), "proxies: []\nrules:\n  - MATCH,REJECT\n", config));
+  const int originPort = start.originPort();
+  const int mixedPort = start.mixedPort();
 
   e2e::App app;
   ASSERT_TRUE(app.start());
@@ -130,7 +120,7 @@ TEST(DashboardE2e, toggle_mode_and_allow_lan_against_the_stand_in_core) {
   EXPECT_NE(statusThrough(mixedPort, originPort, account), 200);  // refused by the rule
 
   // The global button.
-  auto* mode = findIn<pages::OutboundModeCard>(&page);
+  auto* mode = findView<pages::OutboundModeCard>(&page);
   ASSERT_NE(mode, nullptr);
   ASSERT_EQ(mode->buttons().size(), 3u);
   views::DashboardConnectedButton* global = mode->buttons()[1];
@@ -149,7 +139,7 @@ TEST(DashboardE2e, toggle_mode_and_allow_lan_against_the_stand_in_core) {
   EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [](const Group& g) { return g.name == "GLOBAL"; }));
 
   // Allow LAN, with the inbound account: the core asks for it.
-  auto* intranet = findIn<pages::IntranetIpCard>(&page);
+  auto* intranet = findView<pages::IntranetIpCard>(&page);
   ASSERT_NE(intranet, nullptr);
   intranet->allowLanRow()->block()->press()->accessiblePress();
   ASSERT_TRUE(pumpUntil([] { return cells().read(state::patchDirarConfigProvider).allowLan; }, std::chrono::seconds(5)));
@@ -177,18 +167,12 @@ TEST(DashboardE2e, open_connections_fill_the_table_within_a_poll_closed_ones_lea
   QV_OWN_PROCESS();
   if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
 
-  e2e::Origin origin;
-  origin.answer("/", "origin");
-  const int originPort = origin.serve();
-  ASSERT_GT(originPort, 0);
-
-  e2e::AppFolders folders;
-  ASSERT_TRUE(folders.valid());
-  const Profile profile = e2e::fileProfile(737373, "direct");
+  e2e::OriginStart start;
   Config config;
   config.networkProps.systemProxy = false;
-  ASSERT_TRUE(folders.storeStart(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n", config));
-  const int mixedPort = folders.mixedPort();
+  ASSERT_TRUE(start.store(e2e::fileProfile(737373, "direct"), "proxies: []\nrules:\n  - MATCH,DIRECT\n", config));
+  const int originPort = start.originPort();
+  const int mixedPort = start.mixedPort();
 
   e2e::App app;
   ASSERT_TRUE(app.start());

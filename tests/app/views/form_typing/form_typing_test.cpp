@@ -25,6 +25,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/forms/form_page.h"
+#include "tests/support/find_view.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
 #include "tests/support/tap.h"
@@ -38,23 +39,16 @@
 namespace quorvex::pages {
 namespace {
 
+using testing_support::findViews;
 using testing_support::tapCentre;
-
-template <class T>
-std::vector<T*> below(const QObject* root) {
-  std::vector<T*> out;
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
-  return out;
-}
 
 class FormTyping : public testing_support::ScreenTest {
  protected:
   testing_support::ScreenHostOptions hostOptions() const override { return {.size = {1000, 800}, .activate = true}; }
   // The text button labelled `label`, shown.
   QWidget* button(const QString& label) {
-    for (auto* b : below<ui::TextButton>(host.get()))
-      for (auto* t : below<ui::EmojiText>(b))
+    for (auto* b : findViews<ui::TextButton>(host.get()))
+      for (auto* t : findViews<ui::EmojiText>(b))
         if (t->selectableText() == label && b->isVisible()) return b;
     return nullptr;
   }
@@ -67,7 +61,7 @@ class FormTyping : public testing_support::ScreenTest {
 TEST_F(FormTyping, APortTypedOverTheMixedPortKeepsTheFocusAndEveryKey) {
   auto shown = showPortForm(home, services());
   settle();
-  auto forms = below<PortForm>(host.get());
+  auto forms = findViews<PortForm>(host.get());
   ASSERT_EQ(forms.size(), 1u);
   PortForm* form = forms.front();
   auto* mixed = dynamic_cast<views::FormRowTextField*>(form->row(0)->trailing());
@@ -123,25 +117,25 @@ TEST_F(FormTyping, TheInvalidLookChangesNoWidgetOfTheRow) {
 TEST_F(FormTyping, CancelOfThePortFormClosesIt) {
   auto shown = showPortForm(home, services());
   settle();
-  ASSERT_EQ(below<PortForm>(host.get()).size(), 1u);
+  ASSERT_EQ(findViews<PortForm>(host.get()).size(), 1u);
   QWidget* cancel = button(currentAppLocalizations().cancel());
   ASSERT_TRUE(cancel);
   tapCentre(cancel);
   settle();
-  EXPECT_TRUE(below<PortForm>(host.get()).empty());
+  EXPECT_TRUE(findViews<PortForm>(host.get()).empty());
   EXPECT_TRUE(shown.isDone());
 }
 
 TEST_F(FormTyping, AFormSheetFitsItsRowsAboveItsButtons) {
   auto shown = showPortForm(home, services());
   settle();
-  auto forms = below<PortForm>(host.get());
+  auto forms = findViews<PortForm>(host.get());
   ASSERT_EQ(forms.size(), 1u);
   QWidget* cancel = button(currentAppLocalizations().cancel());
   ASSERT_TRUE(cancel);
   // The last row, "Reset", shows whole above the buttons.
   QWidget* reset = nullptr;
-  for (auto* row : below<views::FormRow>(forms.front())) {
+  for (auto* row : findViews<views::FormRow>(forms.front())) {
     bool port = false;
     for (int f = 0; f < kPortFieldCount; ++f) port = port || row == forms.front()->row(f);
     if (!port) reset = row;
@@ -164,7 +158,7 @@ TEST_F(FormTyping, TheCloseButtonOfASideSheetClosesIt) {
   });
   settle();
   ASSERT_TRUE(page && page->isVisible());
-  auto buttons = below<ui::AppBarActionButton>(page);
+  auto buttons = findViews<ui::AppBarActionButton>(page);
   ASSERT_FALSE(buttons.empty());
   // By keyboard: a hovered button that goes with its sheet is another
   // fault, mended elsewhere.
@@ -188,7 +182,7 @@ TEST_F(FormTyping, AnInputDialogShowsWhyItRefusesUnderTheField) {
     return new ui::InputDialog(args, parent);
   });
   settle();
-  auto dialogs = below<ui::InputDialog>(host.get());
+  auto dialogs = findViews<ui::InputDialog>(host.get());
   ASSERT_EQ(dialogs.size(), 1u);
   ui::InputDialog* dialog = dialogs.front();
   QWidget* edit = dialog->textField()->editor();
@@ -218,7 +212,7 @@ bool shownWhole(QWidget* w) { return w->isVisible() && w->visibleRegion().boundi
 TEST_F(FormTyping, AFilterFormSheetGrowsWithItsErrorBannerAndShowsBothRows) {
   auto shown = showFilterForm(home, FilterFormArgs{});
   settle();
-  auto forms = below<FilterForm>(host.get());
+  auto forms = findViews<FilterForm>(host.get());
   ASSERT_EQ(forms.size(), 1u);
   FilterForm* form = forms.front();
   EXPECT_TRUE(shownWhole(form->labelRow()));
@@ -243,13 +237,13 @@ TEST_F(FormTyping, AFormSheetTallerThanTheWindowStopsAtItAndScrolls) {
   settle();
   auto shown = showPortForm(home, services());
   settle();
-  auto forms = below<PortForm>(host.get());
+  auto forms = findViews<PortForm>(host.get());
   ASSERT_EQ(forms.size(), 1u);
   PortForm* form = forms.front();
   // Within the window's room (40 at each edge).
   EXPECT_LE(form->height(), 300 - 80);
   EXPECT_GT(form->height(), 100);
-  std::vector<ui::ScrollView*> scrolls = below<ui::ScrollView>(form);
+  std::vector<ui::ScrollView*> scrolls = findViews<ui::ScrollView>(form);
   ASSERT_FALSE(scrolls.empty());
   bool scrolls_ = false;
   for (ui::ScrollView* v : scrolls) scrolls_ = scrolls_ || v->position().maxScrollExtent() > 0;
@@ -276,7 +270,7 @@ TEST_F(FormTyping, TheKeysGoBackToTheFieldThatOpenedADialogWhenItCloses) {
       return new ui::InputDialog(args, parent);
     });
     settle();
-    auto dialogs = below<ui::InputDialog>(host.get());
+    auto dialogs = findViews<ui::InputDialog>(host.get());
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(QApplication::focusWidget(), dialogs.front()->textField()->editor());
     if (submitted) dialogs.front()->submit();

@@ -33,6 +33,7 @@
 #include "app/views/scaffold.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
+#include "tests/support/find_view.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -49,13 +50,8 @@
 
 namespace quorvex::views {
 namespace {
+using testing_support::findView;
 
-template <class T>
-T* findBelow(const QObject* root) {
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(w)) return t;
-  return nullptr;
-}
 
 // A themed window with a navigator, on a virtual clock and loop.
 class FormsWindow : public testing_support::ScreenTest {
@@ -66,7 +62,7 @@ class FormsWindow : public testing_support::ScreenTest {
   template <class T>
   T* shown() const {
     ui::Route* r = nav->currentRoute();
-    return r && r->page() ? (dynamic_cast<T*>(r->page()) ? dynamic_cast<T*>(r->page()) : findBelow<T>(r->page()))
+    return r && r->page() ? (dynamic_cast<T*>(r->page()) ? dynamic_cast<T*>(r->page()) : findView<T>(r->page()))
                           : nullptr;
   }
 
@@ -132,7 +128,7 @@ TEST_F(MobileFormsWindow, AFormPageInABottomSheetShowsItsRows) {
   EXPECT_TRUE(row->isVisible());
   EXPECT_GT(row->height(), 40);
   const QRect inHost(row->mapTo(host.get(), QPoint(0, 0)), row->size());
-  auto* content = findBelow<ui::SheetContent>(host.get());
+  auto* content = findView<ui::SheetContent>(host.get());
   ASSERT_TRUE(content);
   EXPECT_TRUE(QRect(content->mapTo(host.get(), QPoint(0, 0)), content->size()).contains(inHost));
   nav->pop();
@@ -226,7 +222,7 @@ TEST_F(FormsWindow, WithoutADialogServiceTheListDialogAnswersDismissedAndShowsNo
   settle();
   ASSERT_TRUE(answer.isDone());
   EXPECT_EQ(answer.result(), std::nullopt);
-  EXPECT_FALSE(findBelow<EntryDialog>(nav));
+  EXPECT_FALSE(findView<EntryDialog>(nav));
 }
 
 TEST_F(FormsWindow, TheListDialogShowsItsRefusalInsideTheCardAndCancelLeavesWithNothing) {
@@ -245,14 +241,14 @@ TEST_F(FormsWindow, TheListDialogShowsItsRefusalInsideTheCardAndCancelLeavesWith
   };
   Task<std::optional<QString>> answer = showListEntryDialog(home, check);
   settle();
-  auto* dialog = findBelow<EntryDialog>(nav);
+  auto* dialog = findView<EntryDialog>(nav);
   ASSERT_TRUE(dialog);
   ASSERT_TRUE(dialog->cancelButton());
   dialog->controller().setText(QStringLiteral("10.0.0.1"));
   QPointer<QWidget> alive(dialog);
   tap(dialog->confirmButton());
   ASSERT_TRUE(alive) << "a refused value keeps the dialog";
-  ASSERT_EQ(findBelow<EntryDialog>(nav), dialog);
+  ASSERT_EQ(findView<EntryDialog>(nav), dialog);
   EXPECT_EQ(dialog->shownIssue(), reason);
   EXPECT_FALSE(answer.isDone());
   // The field, its message line included, has the height it asks for and
@@ -685,7 +681,7 @@ TEST_F(FormsWindow, ARuleStatusRowCutAfterTwoLinesCarriesItsTextAsATooltip) {
   row->setGeometry(0, 0, 200, 80);
   row->show();
   settle();
-  RecordLineText* title = findBelow<RecordLineText>(row);
+  RecordLineText* title = findView<RecordLineText>(row);
   ASSERT_TRUE(title);
   EXPECT_TRUE(title->isCut());
   ASSERT_NE(title->tooltip(), nullptr);

@@ -89,13 +89,6 @@ class StderrCapture {
   int saved_ = -1;
 };
 
-template <class T>
-T* firstIn(QWidget* root) {
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* found = dynamic_cast<T*>(w)) return found;
-  return nullptr;
-}
-
 TEST(GeneralSettingsE2e, a_saved_mixed_port_is_applied_and_the_secret_stays_out_of_the_logs) {
   QV_OWN_PROCESS();
   if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
