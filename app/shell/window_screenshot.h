@@ -51,9 +51,11 @@ void whenScreenSettles(ScreenSettleOptions options, std::function<void(bool sett
 bool workersBusy();
 
 // Waits until `window` is shown (at most `showLimitMs`) and the screen has
-// settled, then writes the window and calls `done` with whether that
-// worked. A window that keeps changing is written after `settleLimitMs`.
+// settled with nothing `busy` (what still fills the window: loads,
+// lookups, the core's start), then writes the window and calls `done` with
+// whether that worked. A window that keeps changing is written after
+// `settleLimitMs`.
 void screenshotWhenIdle(QWidget* window, QString path, std::function<void(bool ok, const QString& error)> done,
-                        int showLimitMs = 30000, int settleLimitMs = 10000);
+                        std::function<bool()> busy = {}, int showLimitMs = 30000, int settleLimitMs = 10000);
 
 }  // namespace quorvex
