@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace quorvex {
@@ -98,7 +99,10 @@ void checkSettle(const std::shared_ptr<ScreenSettle>& s) {
     else s->quiet = *waiting ? 1 : s->quiet + 1;
     if (s->quiet >= 2) return finishSettle(s, true);
     const int wait = ++s->wait;
-    s->gapTimer = ui::FrameScheduler::instance().startTimer(s->options.gap, [s, wait] {
+    // A busy screen is looked at again soon: the settle ends close after
+    // the work it waits for, not up to a whole gap later.
+    const auto gap = busy ? std::min<ui::Duration>(s->options.gap, s->options.busyGap) : ui::Duration(s->options.gap);
+    s->gapTimer = ui::FrameScheduler::instance().startTimer(gap, [s, wait] {
       if (s->wait == wait) checkSettle(s);
     });
     // A still screen with nothing under way is checked again a few frames

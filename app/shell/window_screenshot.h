@@ -30,8 +30,10 @@ struct ScreenSettleOptions {
   std::chrono::milliseconds firstCheck{300};
   std::chrono::milliseconds gap{150};
   std::chrono::milliseconds limit{10000};
-  // Work still on its way to the screen (a page loading) holds the settle.
+  // Work still on its way to the screen (a page loading) holds the settle,
+  // which looks again `busyGap` later.
   std::function<bool()> busy;
+  std::chrono::milliseconds busyGap{20};
   // Work under way that may yet change the screen (a job on a worker). Once
   // the screen is still and this says none, the second check comes after
   // `frames` frames rather than the whole gap; without it, after the gap.
