@@ -9,7 +9,8 @@ LookupPending::LookupPending(std::chrono::milliseconds bound) : bound_(bound) {}
 LookupPending::~LookupPending() { release(); }
 
 void LookupPending::release() {
-  if (timer_) ui::FrameScheduler::instance().cancelTimer(timer_);
+  ui::FrameScheduler& scheduler = ui::FrameScheduler::instance();
+  if (timer_ && &scheduler.clock() == timerClock_) scheduler.cancelTimer(timer_);
   timer_ = 0;
   load_.reset();
 }
@@ -22,6 +23,7 @@ void LookupPending::setPending(bool pending) {
   }
   if (load_ || spent_) return;
   load_ = std::make_unique<PendingLoad>();
+  timerClock_ = &ui::FrameScheduler::instance().clock();
   timer_ = ui::FrameScheduler::instance().startTimer(bound_, [this] {
     timer_ = 0;
     spent_ = true;

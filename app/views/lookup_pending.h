@@ -26,6 +26,8 @@ class LookupPending {
   std::chrono::milliseconds bound_;
   std::unique_ptr<PendingLoad> load_;
   int timer_ = 0;
+  // The clock the timer runs on: a test may have swapped it since.
+  const void* timerClock_ = nullptr;
   // The bound ran out on the current lookup: no hold until it answers.
   bool spent_ = false;
 };

@@ -138,6 +138,8 @@ TEST_F(outbound_card, a_failed_lookup_shows_the_unknown_type_and_the_retry_inval
   card->refresh(std::string("198.51.100.7"));
   clock.runUntilIdle();
   EXPECT_EQ(replies.size(), 2u);  // the failed verdict is asked again
+  card.reset();  // before its frame clock goes
+  EXPECT_EQ(views::pendingLoadCount(), before);
 }
 
 TEST(outbound_builtins, names) {
