@@ -28,6 +28,7 @@
 #include "app/providers/actions/app_actions.h"
 #include "app/providers/actions/settings_saver.h"
 #include "app/providers/state/optimistic.h"
+#include "app/ui_toolkit/picture_run.h"
 #include "app/providers/state/route_tracker.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
@@ -427,6 +428,7 @@ AppActionsEnvironment desktopActionsEnvironment() {
     const QString ip = co_await getLocalIpAddress();
     co_return ip.toStdString();
   };
+  if (ui::pictureRun()) env.localIpRefreshDelay = Duration{0};
   e.store.clearAppData = [] { return clearAppData(); };
   return e;
 }

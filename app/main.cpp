@@ -29,6 +29,8 @@
 #include "app/shell/window_screenshot.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/picture_run.h"
+#include "app/views/route_table.h"
 #include "platform/secret_protection.h"
 
 #include <QCoreApplication>
@@ -223,6 +225,12 @@ void armScreenshot(QWidget* window, const ScreenshotRequest& request) {
     } else {
       QCoreApplication::exit(0);
     }
+  }, [] {
+    // The screen's loads and lookups, and the core's start, whose end the
+    // status button shows.
+    if (views::pendingLoadCount() > 0) return true;
+    return globalState().hasContainer() &&
+           globalState().container().read(state::coreStatusProvider) == CoreStatus::connecting;
   });
 }
 
@@ -289,7 +297,10 @@ int appMain(const QuorvexAppEntry* entry) {
   }
   // The picture is of the settled screen: entrance motions would only
   // delay it, and the screen they settle on is the same.
-  if (screenshot) ui::MotionSettings::instance().setAnimationsDisabled(true);
+  if (screenshot) {
+    ui::MotionSettings::instance().setAnimationsDisabled(true);
+    ui::setPictureRun(true);
+  }
   auto started = run(entry->view);
   if (screenshot) armScreenshot(entry->window, *screenshot);
   started.then([window = entry->window, view = entry->view](const Task<void>& done) {

@@ -2,7 +2,7 @@
 
 #include "app/ui_toolkit/frame_scheduler.h"
 
-#include <QElapsedTimer>
+#include <QEvent>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QPointer>
@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace quorvex {
@@ -98,7 +99,10 @@ void checkSettle(const std::shared_ptr<ScreenSettle>& s) {
     else s->quiet = *waiting ? 1 : s->quiet + 1;
     if (s->quiet >= 2) return finishSettle(s, true);
     const int wait = ++s->wait;
-    s->gapTimer = ui::FrameScheduler::instance().startTimer(s->options.gap, [s, wait] {
+    // A busy screen is looked at again soon: the settle ends close after
+    // the work it waits for, not up to a whole gap later.
+    const auto gap = busy ? std::min<ui::Duration>(s->options.gap, s->options.busyGap) : ui::Duration(s->options.gap);
+    s->gapTimer = ui::FrameScheduler::instance().startTimer(gap, [s, wait] {
       if (s->wait == wait) checkSettle(s);
     });
     // A still screen with nothing under way is checked again a few frames
@@ -112,9 +116,9 @@ struct ScreenshotWait {
   QPointer<QWidget> window;
   QString path;
   std::function<void(bool, const QString&)> done;
-  QElapsedTimer waited;
-  int showLimitMs = 0;
+  std::function<bool()> busy;
   int settleLimitMs = 0;
+  bool settling = false;
   bool finished = false;
 };
 
@@ -126,17 +130,37 @@ void finishScreenshot(const std::shared_ptr<ScreenshotWait>& w) {
   if (w->done) w->done(ok, error);
 }
 
-void awaitShown(const std::shared_ptr<ScreenshotWait>& w) {
-  if (w->finished) return;
-  if (!w->window || w->window->isVisible() || w->waited.elapsed() > w->showLimitMs) {
-    ScreenSettleOptions o;
-    o.limit = std::chrono::milliseconds(w->settleLimitMs);
-    o.working = workersBusy;
-    whenScreenSettles(o, [w](bool) { finishScreenshot(w); });
-    return;
-  }
-  QTimer::singleShot(50, [w] { awaitShown(w); });
+void startSettle(const std::shared_ptr<ScreenshotWait>& w) {
+  if (w->settling || w->finished) return;
+  w->settling = true;
+  ScreenSettleOptions o;
+  // What still fills the window says so (`busy`, the workers): the settle
+  // waits for that, not for a fixed time after the window shows.
+  o.firstCheck = std::chrono::milliseconds(0);
+  o.limit = std::chrono::milliseconds(w->settleLimitMs);
+  o.busy = w->busy;
+  o.working = workersBusy;
+  whenScreenSettles(o, [w](bool) { finishScreenshot(w); });
 }
+
+// Starts the settle when the window shows.
+class ShowWatch : public QObject {
+ public:
+  ShowWatch(QWidget* window, std::shared_ptr<ScreenshotWait> wait) : QObject(window), wait_(std::move(wait)) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched == parent()) {
+      auto w = wait_;
+      deleteLater();
+      startSettle(w);
+    }
+    return false;
+  }
+
+ private:
+  std::shared_ptr<ScreenshotWait> wait_;
+};
 
 }  // namespace
 
@@ -153,15 +177,17 @@ void whenScreenSettles(ScreenSettleOptions options, std::function<void(bool sett
 }
 
 void screenshotWhenIdle(QWidget* window, QString path, std::function<void(bool ok, const QString& error)> done,
-                        int showLimitMs, int settleLimitMs) {
+                        std::function<bool()> busy, int showLimitMs, int settleLimitMs) {
   auto w = std::make_shared<ScreenshotWait>();
   w->window = window;
   w->path = std::move(path);
   w->done = std::move(done);
-  w->showLimitMs = showLimitMs;
+  w->busy = std::move(busy);
   w->settleLimitMs = settleLimitMs;
-  w->waited.start();
-  awaitShown(w);
+  if (!window || window->isVisible()) return startSettle(w);
+  new ShowWatch(window, w);
+  // A window that never shows is written as it is.
+  QTimer::singleShot(showLimitMs, [w] { startSettle(w); });
 }
 
 }  // namespace quorvex

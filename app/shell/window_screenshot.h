@@ -30,8 +30,10 @@ struct ScreenSettleOptions {
   std::chrono::milliseconds firstCheck{300};
   std::chrono::milliseconds gap{150};
   std::chrono::milliseconds limit{10000};
-  // Work still on its way to the screen (a page loading) holds the settle.
+  // Work still on its way to the screen (a page loading) holds the settle,
+  // which looks again `busyGap` later.
   std::function<bool()> busy;
+  std::chrono::milliseconds busyGap{20};
   // Work under way that may yet change the screen (a job on a worker). Once
   // the screen is still and this says none, the second check comes after
   // `frames` frames rather than the whole gap; without it, after the gap.
@@ -51,9 +53,11 @@ void whenScreenSettles(ScreenSettleOptions options, std::function<void(bool sett
 bool workersBusy();
 
 // Waits until `window` is shown (at most `showLimitMs`) and the screen has
-// settled, then writes the window and calls `done` with whether that
-// worked. A window that keeps changing is written after `settleLimitMs`.
+// settled with nothing `busy` (what still fills the window: loads,
+// lookups, the core's start), then writes the window and calls `done` with
+// whether that worked. A window that keeps changing is written after
+// `settleLimitMs`.
 void screenshotWhenIdle(QWidget* window, QString path, std::function<void(bool ok, const QString& error)> done,
-                        int showLimitMs = 30000, int settleLimitMs = 10000);
+                        std::function<bool()> busy = {}, int showLimitMs = 30000, int settleLimitMs = 10000);
 
 }  // namespace quorvex

@@ -1,12 +1,24 @@
 #include "app/ui_toolkit/animation_controller.h"
 
 #include "app/ui_toolkit/finite.h"
+#include "app/ui_toolkit/picture_run.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace quorvex::ui {
+
+namespace {
+bool& pictureRunFlag() {
+  static bool on = false;
+  return on;
+}
+}  // namespace
+
+bool pictureRun() { return pictureRunFlag(); }
+void setPictureRun(bool on) { pictureRunFlag() = on; }
+
 namespace {
 
 double seconds(Duration d) { return std::chrono::duration<double>(d).count(); }
@@ -131,6 +143,7 @@ void AnimationController::animateToInternal(double target, std::optional<Duratio
     const Duration full = direction_ == Direction::reverse && reverseDuration_ ? *reverseDuration_ : duration_;
     simDuration = Duration(static_cast<Duration::rep>(std::llround(static_cast<double>(full.count()) * remaining)));
   }
+  if (pictureRun()) simDuration = Duration{0};
   stop();
   if (simDuration <= Duration{0} || target == value_) {
     // Nothing to animate: jump, and report the end state now.

@@ -306,6 +306,7 @@ void CurrentOutboundCard::recompute() {
   v.loading = v.info ? qualityLoading : !v.failed;
   v.busy = qualityLoading || phase == state::ProbePhase::probing;
   v.hideIp = cells.read(state::appSettingProvider).hideIp;
+  lookup_.setPending(v.loading || v.busy);
   if (v == view_ && applied_) return;
   const bool runningChanged = v.running != view_.running && applied_;
   if (!applied_) background_.setValue(v.running ? 1 : 0);

@@ -13,6 +13,7 @@
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/dashboard/dashboard_density.h"
+#include "app/views/lookup_pending.h"
 
 #include <QMarginsF>
 #include <QPointer>
@@ -96,6 +97,8 @@ class CurrentOutboundCard : public ui::View {
   views::AppServices services_;
   views::CellBindings bindings_;
   ProbeStartHold hold_;
+  // The address and its country while they are looked up.
+  views::LookupPending lookup_;
   OutboundView view_;
   bool built_ = false;
   bool applied_ = false;

@@ -311,6 +311,7 @@ void VpnCard::layoutChildren() { card_->setGeometry(rect()); }
 IntranetIpCard::IntranetIpCard(views::AppServices services, QWidget* parent)
     : ui::View(parent), services_(services), bindings_(services.cells) {
   build();
+  lookup_.setPending(!services_.cells.read(state::localIpProvider).has_value());
   bindings_.watch(state::localIpProvider, [this](const std::optional<std::string>&) { refresh(); });
   bindings_.watchField(state::patchDirarConfigProvider, &PatchDirarConfig::allowLan, [this](bool) { refresh(); });
   bindings_.watchField(state::patchDirarConfigProvider, &PatchDirarConfig::mixedPort, [this](Int) { refresh(); });
@@ -366,6 +367,7 @@ void IntranetIpCard::copy() {
 }
 
 void IntranetIpCard::refresh() {
+  lookup_.setPending(!services_.cells.read(state::localIpProvider).has_value());
   if (!lanRow_) return;
   const AppLocalizations& t = currentAppLocalizations();
   const auto scheme = ui::colorScheme(this);

@@ -11,6 +11,7 @@
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/dashboard/dashboard_density.h"
+#include "app/views/lookup_pending.h"
 
 #include <QMarginsF>
 #include <QString>
@@ -128,6 +129,8 @@ class IntranetIpCard : public ui::View {
   views::AppServices services_;
   views::CellBindings bindings_;
   std::optional<QString> copyText_;
+  // The local address while it is read.
+  views::LookupPending lookup_;
   QWidget* card_ = nullptr;
   QWidget* copyButton_ = nullptr;
   QWidget* addressLine_ = nullptr;

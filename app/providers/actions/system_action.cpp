@@ -194,7 +194,7 @@ void SystemAction::updateTun() {
 
 Task<void> SystemAction::updateLocalIp() {
   container_.notifier(state::localIpProvider).setValue(std::nullopt);
-  co_await delay(kLocalIpRefreshDelay);
+  co_await delay(env_.localIpRefreshDelay);
   // An address that cannot be found is no address: the card says so
   // instead of waiting for one for good.
   std::optional<std::string> ip;

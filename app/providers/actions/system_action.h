@@ -87,6 +87,9 @@ struct SystemEnvironment {
   std::function<std::string(int)> proxyEnvCommand;
   std::function<void(const std::string&)> setClipboardText;
   std::function<Task<std::optional<std::string>>()> localIpAddress;
+  // How long the address stays blank after a connectivity change before it
+  // is read again (none in a picture run, which shows the address read).
+  Duration localIpRefreshDelay = kLocalIpRefreshDelay;
 };
 
 class SystemAction {

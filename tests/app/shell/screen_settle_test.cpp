@@ -129,6 +129,26 @@ TEST(ScreenSettle, NothingWorkingChecksAgainAFewFramesOnInsteadOfAfterTheGap) {
   EXPECT_GE(out->at - start, o.firstCheck + 500ms);
 }
 
+// Work that holds the settle is looked at again soon: the settle ends a
+// few frames after it does, not a whole gap later.
+TEST(ScreenSettle, ASettleHeldByWorkEndsSoonAfterIt) {
+  ui::ScopedVirtualClock clock;
+  bool busy = true;
+  ScreenSettleOptions o;
+  o.firstCheck = 0ms;
+  o.gap = 400ms;
+  o.limit = 5s;
+  o.busy = [&busy] { return busy; };
+  o.working = [] { return false; };
+  const std::shared_ptr<Outcome> out = settleWith(*clock, o, 130ms);
+  EXPECT_FALSE(out->settled.has_value());
+  busy = false;
+  clock->pumpFor(1s);
+  ASSERT_TRUE(out->settled.has_value());
+  EXPECT_TRUE(*out->settled);
+  EXPECT_LE(out->at, 130ms + o.busyGap + 4 * 17ms);
+}
+
 TEST(ScreenSettle, ARepeatingAnimationValueIsALoop) {
   ui::ScopedVirtualClock clock;
   QObject owner;

@@ -9,6 +9,7 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/views/dashboard/dashboard_controls.h"
 #include "app/views/dashboard/dashboard_kit.h"
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/indicators/skeleton.h"
 #include "app/ui_toolkit/press_region.h"
 #include "app/ui_toolkit/values/switch.h"
@@ -73,6 +74,25 @@ TEST_F(intranet_card, without_an_address_the_copy_button_is_disabled) {
     card.copy();
     clock.runUntilIdle();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "kept");
+  }
+}
+
+// The address being read is a load a picture of the card waits for; an
+// answer, an address or none, ends it.
+TEST_F(intranet_card, holds_a_pending_load_while_the_address_is_read) {
+  ui::ScopedVirtualClock frames;
+  const int before = views::pendingLoadCount();
+  cells.notifier(state::localIpProvider).setValue(std::nullopt);
+  clock.runUntilIdle();
+  IntranetIpCard card(views::AppServices{cells});
+  EXPECT_EQ(views::pendingLoadCount(), before + 1);
+  for (const std::string& answer : {std::string("192.168.1.5"), std::string()}) {
+    cells.notifier(state::localIpProvider).setValue(answer);
+    clock.runUntilIdle();
+    EXPECT_EQ(views::pendingLoadCount(), before) << answer;
+    cells.notifier(state::localIpProvider).setValue(std::nullopt);  // a connectivity change
+    clock.runUntilIdle();
+    EXPECT_EQ(views::pendingLoadCount(), before + 1) << answer;
   }
 }
 

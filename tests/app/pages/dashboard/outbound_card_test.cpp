@@ -10,6 +10,7 @@
 #include "app/providers/state/outbound_ip_probe.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/views/dashboard/dashboard_kit.h"
@@ -120,17 +121,25 @@ TEST_F(outbound_card, hide_ip_hides_the_address_only) {
   EXPECT_TRUE(shows("Relay Org"));
 }
 
+// The lookup under way is a load a picture of the card waits for; its
+// failure ends it as an answer does.
 TEST_F(outbound_card, a_failed_lookup_shows_the_unknown_type_and_the_retry_invalidates_it) {
+  ui::ScopedVirtualClock frames;
+  const int before = views::pendingLoadCount();
   open();
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_TRUE(card->view().busy);  // the quality lookup runs
+  EXPECT_EQ(views::pendingLoadCount(), before + 1);
   replies[0].completeError(std::make_exception_ptr(std::runtime_error("offline")));
   clock.runUntilIdle();
   EXPECT_TRUE(shows("chip:Unknown type"));
   EXPECT_FALSE(card->view().busy);
+  EXPECT_EQ(views::pendingLoadCount(), before);
   card->refresh(std::string("198.51.100.7"));
   clock.runUntilIdle();
   EXPECT_EQ(replies.size(), 2u);  // the failed verdict is asked again
+  card.reset();  // before its frame clock goes
+  EXPECT_EQ(views::pendingLoadCount(), before);
 }
 
 TEST(outbound_builtins, names) {

@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/activity_presence.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/picture_run.h"
 
 #include "rows_test_support.h"
 
@@ -72,6 +73,27 @@ TEST(FadeScaleBox, ScalesFromFortyPercentAtTheEndEdge) {
   EXPECT_EQ(b->parentWidget()->x(), 60);        // placed at the end edge
   clock->pumpFor(milliseconds(320));
   EXPECT_EQ(b->parentWidget()->width(), 100);
+}
+
+// In a picture run the switch, fixed time and all, is at its end at once:
+// the picture shows the new child whole and the old one gone, with no
+// frame to wait for.
+TEST(FadeScaleBox, APictureRunShowsTheEndOfTheSwitchAtOnce) {
+  ScopedVirtualClock clock;
+  setPictureRun(true);
+  FadeScaleBox box(new rows_test::FixedRow(20));
+  box.resize(100, 20);
+  auto* b = new rows_test::FixedRow(20);
+  box.setChild(b);
+  const bool animating = box.incoming().isAnimating();
+  const double in = box.incomingValue();
+  QWidget* out = box.outgoing();
+  const int width = b->parentWidget()->width();
+  setPictureRun(false);
+  EXPECT_FALSE(animating);
+  EXPECT_EQ(in, 1.0);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(width, 100);
 }
 
 TEST(MemoBuilder, EqualDependenciesKeepTheSameChild) {
