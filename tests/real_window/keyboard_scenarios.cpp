@@ -538,4 +538,63 @@ void keyboardHotKey(Stage& s) {
           "Return after Ctrl+Shift+K stored no hot key: the keys alone did not reach Save");
 }
 
+namespace {
+
+// The page right of the sidebar, below the caption.
+const QRect kPageArea(221, 32, 1280 - 221, 688);
+
+// Where the focus ring is: the box of the pixels of `area` that turned to
+// the scheme's blue primary since `rest` (the fills and tints that go with
+// the focus are greys). Empty when no ring shows there.
+QRect ringBox(const QImage& now, const QImage& rest, QRect area) {
+  QRect box;
+  area = area.intersected(now.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb p = now.pixel(x, y), q = rest.pixel(x, y);
+      if (p == q) continue;
+      if (qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 30 &&
+          std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) > 24)
+        box |= QRect(x, y, 1, 1);
+    }
+  return box;
+}
+
+std::string boxText(QRect r) {
+  return "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height()) + ")";
+}
+
+}  // namespace
+
+// The Proxies page reads from its bar down: Tab reaches the bar's search
+// and more buttons before the first group of the list under them, and
+// Shift+Tab from that group goes back to them.
+void keyboardProxiesBarFirst(Stage& s) {
+  s.check(s.app().seed(), "qv-devtool fixture seed failed\n" + s.app().logTail());
+  s.startApp({"--route", "proxies"});
+  s.settle();
+  const QImage rest = s.picture();
+  // The bar ends above y 100; the list's first header starts below it.
+  int barStops = 0;
+  QRect inList;
+  for (int i = 0; i < 20 && inList.isEmpty(); ++i) {
+    s.key(kTab);
+    s.settle();
+    const QRect r = ringBox(s.picture(), rest, kPageArea);
+    if (r.isEmpty()) continue;
+    if (r.bottom() < 100) ++barStops;
+    else inList = r;
+  }
+  if (inList.isEmpty() || barStops < 2) s.keep("proxies_order");
+  s.check(!inList.isEmpty(), "Tab never reached the list of groups");
+  s.check(barStops >= 2, "Tab reached " + std::to_string(barStops) + " of the bar's buttons (search, more) before the list");
+  // Back from the first group: the bar's last button.
+  s.key(kTab, false, true);
+  s.settle();
+  const QRect back = ringBox(s.picture(), rest, kPageArea);
+  s.check(!back.isEmpty() && back.bottom() < 100,
+          "Shift+Tab from the list's first group did not go back to the bar, but to " + boxText(back));
+}
+
 }  // namespace quorvex::real_window

@@ -28,5 +28,6 @@ void keyboardFocusAfterResize(Stage& s);
 void keyboardHotKey(Stage& s);
 void keyboardProxiesGroup(Stage& s);
 void keyboardDashboardOrder(Stage& s);
+void keyboardProxiesBarFirst(Stage& s);
 
 }  // namespace quorvex::real_window

@@ -1220,6 +1220,8 @@ const std::vector<Scenario>& scenarios() {
       {"keyboard_dashboard_order", "the dashboard's Tab stops read top to bottom, left to right", keyboardDashboardOrder},
       {"keyboard_proxies_group", "Tab reaches an open group's locate and delay test and its members; Return selects one",
        keyboardProxiesGroup},
+      {"keyboard_proxies_bar_first", "Tab reaches the Proxies page's search and more buttons before its list",
+       keyboardProxiesBarFirst},
   };
   return list;
 }

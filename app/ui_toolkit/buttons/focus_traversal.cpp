@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -144,6 +145,34 @@ QWidget* findOutside(QWidget* page, const QRectF& from, TraversalDirection direc
     if (const auto i = nearestInDirection(from, rects, direction)) return kept[*i];
   }
   return nullptr;
+}
+
+void placeInTabOrderAfter(QWidget* anchor, const std::vector<QWidget*>& stops) {
+  if (!anchor || stops.empty()) return;
+  auto isStop = [&](const QWidget* w) { return std::find(stops.begin(), stops.end(), w) != stops.end(); };
+  // The chain orders only from a widget that takes focus in some way.
+  QWidget* prev = anchor;
+  while (prev && !prev->isWindow() && (prev->focusPolicy() == Qt::NoFocus || isStop(prev)))
+    prev = prev->previousInFocusChain();
+  if (!prev) return;
+  // In order already: each stop is the next Tab stop after the one before.
+  bool ordered = true;
+  QWidget* at = prev;
+  for (QWidget* s : stops) {
+    QWidget* w = at->nextInFocusChain();
+    while (w && w != s && w != prev && !takesTraversal(w) && !isStop(w)) w = w->nextInFocusChain();
+    if (w != s) {
+      ordered = false;
+      break;
+    }
+    at = s;
+  }
+  if (ordered) return;
+  for (QWidget* s : stops) {
+    if (!s || s == prev || s->window() != prev->window()) continue;
+    QWidget::setTabOrder(prev, s);
+    prev = s;
+  }
 }
 
 // ---- PageFocusScope ----
