@@ -293,7 +293,7 @@ const std::vector<FocusRoad>& focusRoads() {
        QRect(237, 367, 1027, 56),
        [](Stage& s) {
          pressAndWait(s, kReturn, "the Theme page");
-         for (int i = 0; i < 4; ++i) {  // the back arrow, System, Light, Dark
+         for (int i = 0; i < 3; ++i) {  // from the back arrow: System, Light, Dark
            s.key(kTab);
            s.settle();
          }
@@ -595,6 +595,43 @@ void keyboardProxiesBarFirst(Stage& s) {
   const QRect back = ringBox(s.picture(), rest, kPageArea);
   s.check(!back.isEmpty() && back.bottom() < 100,
           "Shift+Tab from the list's first group did not go back to the bar, but to " + boxText(back));
+}
+
+// A page pushed by the keys: its first control (the bar's back arrow) has
+// the keys at once, with its ring; Escape goes back to the row that opened
+// it, ringed again. The first Tab into Tools lands on its first row.
+void keyboardPagePush(Stage& s) {
+  s.startApp({"--route", "tools"});
+  s.settle();
+  const QImage rest = s.picture();
+  QRect row;
+  for (int i = 0; i < 30 && row.isEmpty(); ++i) {
+    s.key(kTab);
+    s.settle();
+    row = ringBox(s.picture(), rest, kPageArea);
+  }
+  s.check(!row.isEmpty(), "Tab never reached a row of Tools");
+  // The first rows stand under the bar, About at the bottom of the list.
+  s.check(row.top() < 300, "the first Tab into Tools went to " + boxText(row) + ", not to its first row");
+  const QImage ringed = s.picture();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), ringed, kPageArea, 6) > 0.1; }, 8s),
+          "Return on the first row of Tools opened no page");
+  s.settle();
+  const QImage pushed = s.picture();
+  // The back arrow stands left of the title; its ring is the blue there.
+  const QRect arrow(221, 40, 90, 56);
+  bool ringedArrow = false;
+  for (int y = arrow.top(); y <= arrow.bottom() && !ringedArrow; ++y)
+    for (int x = arrow.left(); x <= arrow.right() && !ringedArrow; ++x) {
+      const QRgb p = pushed.pixel(x, y);
+      ringedArrow = qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 30;
+    }
+  if (!ringedArrow) s.keep("pushed_page");
+  s.check(ringedArrow, "the pushed page's back arrow did not take the keys with its ring");
+  s.key(kEscape);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), ringed, kPageArea, 6) < 0.01; }, 8s),
+          "Escape did not come back to the row that opened the page, with its ring");
 }
 
 }  // namespace quorvex::real_window

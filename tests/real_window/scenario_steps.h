@@ -29,5 +29,6 @@ void keyboardHotKey(Stage& s);
 void keyboardProxiesGroup(Stage& s);
 void keyboardDashboardOrder(Stage& s);
 void keyboardProxiesBarFirst(Stage& s);
+void keyboardPagePush(Stage& s);
 
 }  // namespace quorvex::real_window

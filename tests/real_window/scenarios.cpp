@@ -1222,6 +1222,8 @@ const std::vector<Scenario>& scenarios() {
        keyboardProxiesGroup},
       {"keyboard_proxies_bar_first", "Tab reaches the Proxies page's search and more buttons before its list",
        keyboardProxiesBarFirst},
+      {"keyboard_page_push", "a page pushed by the keys gives them to its back arrow; Escape returns them to the row",
+       keyboardPagePush},
   };
   return list;
 }
