@@ -634,4 +634,34 @@ void keyboardPagePush(Stage& s) {
           "Escape did not come back to the row that opened the page, with its ring");
 }
 
+// "Edit proxy" opens with the keys in Name: what is typed lands there.
+void keyboardEditProxyName(Stage& s) {
+  s.check(s.app().seed(), "qv-devtool fixture seed failed\n" + s.app().logTail());
+  s.startApp({"--route", "tools/advanced/proxies"});
+  s.settle();
+  const QImage rest = s.picture();
+  QRect row;
+  for (int i = 0; i < 30; ++i) {
+    s.key(kTab);
+    s.settle();
+    row = ringBox(s.picture(), rest, QRect(221, 100, 1059, 620));
+    if (row.width() > 600) break;
+  }
+  s.check(row.width() > 600, "Tab never reached a custom proxy's row");
+  const QImage ringed = s.picture();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), ringed, kPageArea, 6) > 0.1; }, 8s),
+          "Return on a custom proxy's row opened no editor");
+  s.settle();
+  const QImage form = s.picture();
+  s.type("ZZZZ");
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), form, kPageArea, 6) > 0.0005; }, 5s),
+          "typing in the opened editor changed nothing: the keys were not in a field");
+  s.settle();
+  // The Name row is the form's first, under the bar.
+  const QRect changed = changedBox(s.picture(), form, kPageArea);
+  if (changed.top() > 220) s.keep("edit_proxy_typed");
+  s.check(changed.top() < 220, "what was typed showed at " + boxText(changed) + ", not in the Name row");
+}
+
 }  // namespace quorvex::real_window

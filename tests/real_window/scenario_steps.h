@@ -30,5 +30,6 @@ void keyboardProxiesGroup(Stage& s);
 void keyboardDashboardOrder(Stage& s);
 void keyboardProxiesBarFirst(Stage& s);
 void keyboardPagePush(Stage& s);
+void keyboardEditProxyName(Stage& s);
 
 }  // namespace quorvex::real_window

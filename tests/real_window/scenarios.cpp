@@ -1224,6 +1224,7 @@ const std::vector<Scenario>& scenarios() {
        keyboardProxiesBarFirst},
       {"keyboard_page_push", "a page pushed by the keys gives them to its back arrow; Escape returns them to the row",
        keyboardPagePush},
+      {"keyboard_edit_proxy_name", "Edit proxy opens with the keys in Name", keyboardEditProxyName},
   };
   return list;
 }
