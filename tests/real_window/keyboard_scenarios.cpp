@@ -664,4 +664,45 @@ void keyboardEditProxyName(Stage& s) {
   s.check(changed.top() < 220, "what was typed showed at " + boxText(changed) + ", not in the Name row");
 }
 
+// A rule provider added by the keys alone (the bar's add, Import URL, the
+// link typed, Return): the keys are on the new provider's row, with its
+// ring, not back at the first row.
+void keyboardProviderAdded(Stage& s) {
+  LoopbackHttp host;
+  host.serve("/added.yaml", {.body = "payload:\n  - DOMAIN,example.com\n", .contentType = "text/yaml", .headers = {}, .delayMs = 0});
+  s.check(host.start() > 0, "the rule host did not start");
+  s.check(s.app().seed(), "qv-devtool fixture seed failed\n" + s.app().logTail());
+  s.startApp({"--route", "tools/advanced/rule-providers"});
+  s.settle();
+  const QImage rest = s.picture();
+  // The add button ends the bar.
+  const QRect add(1214, 40, 66, 56);
+  bool reached = false;
+  for (int i = 0; i < 30 && !reached; ++i) {
+    s.key(kTab);
+    s.settle();
+    reached = !ringBox(s.picture(), rest, add).isEmpty();
+  }
+  s.check(reached, "Tab never reached the bar's add button");
+  pressAndWait(s, 0x20, "the add menu", 0.01);
+  s.key(0xff54);  // from Start from scratch to Import URL
+  s.settle();
+  pressAndWait(s, kReturn, "the Import URL form");
+  s.type("http://127.0.0.1:" + std::to_string(host.port()) + "/added.yaml");
+  s.settle();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return !host.requests().empty(); }, 10s), "Return in the form fetched nothing");
+  // The seeded list has two providers: the new one is the third row.
+  const QRect third(221, 240, 1059, 80);
+  s.check(s.waitUntil([&] {
+    const QRect r = ringBox(s.picture(), rest, QRect(221, 100, 1059, 620));
+    return !r.isEmpty() && r.width() > 600;
+  }, 10s),
+          "after the provider was added no row had the keys with its ring");
+  s.settle();
+  const QRect ring = ringBox(s.picture(), rest, QRect(221, 100, 1059, 620));
+  if (!ring.intersects(third)) s.keep("provider_added");
+  s.check(ring.intersects(third), "after the provider was added the ring was on " + boxText(ring) + ", not on its row");
+}
+
 }  // namespace quorvex::real_window

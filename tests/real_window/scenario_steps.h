@@ -31,5 +31,6 @@ void keyboardDashboardOrder(Stage& s);
 void keyboardProxiesBarFirst(Stage& s);
 void keyboardPagePush(Stage& s);
 void keyboardEditProxyName(Stage& s);
+void keyboardProviderAdded(Stage& s);
 
 }  // namespace quorvex::real_window

@@ -310,7 +310,13 @@ Task<void> DirarProvidersView::runImportUrls(DirarProvidersView* self) {
     const std::string url = e.url.trimmed().toStdString();
     std::string label = e.label.trimmed().toStdString();
     if (label.empty()) label = resources::uniqueLabel(resources::urlLabelBase(url), reserved);
-    co_await putDirarProvider(services, DirarProvider::create(label, url), {});
+    QPointer<DirarProvidersView> page(self);
+    const bool stored = co_await putDirarProvider(services, DirarProvider::create(label, url), {});
+    // The keys that added it go to its row, not back to the rows' start.
+    if (stored && page)
+      page->focusRowWhenShown([page, label](std::size_t i) {
+        return page && i < page->providers_.size() && page->providers_[i].label == label;
+      });
     co_return;
   }
   std::vector<std::string> urls;
