@@ -4,6 +4,7 @@
 
 #include "tests/real_window/loopback.h"
 #include "tests/real_window/stage.h"
+#include "tests/real_window/traffic.h"
 
 #include <QDir>
 #include <nlohmann/json.hpp>
@@ -662,6 +663,117 @@ void keyboardEditProxyName(Stage& s) {
   const QRect changed = changedBox(s.picture(), form, kPageArea);
   if (changed.top() > 220) s.keep("edit_proxy_typed");
   s.check(changed.top() < 220, "what was typed showed at " + boxText(changed) + ", not in the Name row");
+}
+
+// The Requests page with live rows (tunnels through the core carrying
+// traffic, their speeds coming and going): Tab reaches the filter chips in
+// their drawn order, then goes on into the table, row after row, while rows
+// arrive and reorder; Shift+Tab goes back the same way, from the first row
+// to the last chip and from the first chip to the bar. A row closed from
+// its own menu hands the keys to its neighbour.
+void keyboardRequestsLive(Stage& s) {
+  EchoTcp echo;
+  s.check(echo.start(freePort()) > 0, "the echo peer did not start");
+  const int port = startSeededOnFreePort(s);
+  startCore(s, port, true);
+  s.click(QPoint(66, 197), QRect(290, 44, 630, 46));
+  s.settle();
+  const QImage rest = s.picture();
+  std::vector<int> sockets = openTunnels(port, echo.port(), 30);
+  s.check(sockets.size() == 30, "only " + std::to_string(sockets.size()) + " tunnels opened through the mixed port");
+  TunnelPacer traffic(std::move(sockets), 64);
+  const QRect rows(229, 196, 1043, 520);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), rest, QRect(229, 196, 1043, 200), 6) > 0.05; }, 20s),
+          "the Requests page shows no rows with 30 tunnels open");
+  s.check(s.waitUntil([&] { return traffic.echoed() > 64u * 30; }, 10s), "the tunnels carry no echoes");
+  s.settle();
+  // The rest picture for the rings: the page as it stands, rows and all;
+  // only blue that was not there counts, and the rows draw none.
+  const QImage page = s.picture();
+  std::vector<QRect> stops;
+  for (int i = 0; i < 40; ++i) {
+    s.key(kTab);
+    s.settle();
+    const QRect r = ringBox(s.picture(), page, kPageArea);
+    if (r.isEmpty()) continue;
+    stops.push_back(r);
+    if (r.top() >= rows.top() && std::count_if(stops.begin(), stops.end(), [&](QRect b) { return b.top() >= rows.top(); }) >= 4)
+      break;
+  }
+  std::string seen;
+  for (const QRect& r : stops) seen += " " + boxText(r);
+  // Chips stand between the bar (above y 100) and the table's header.
+  std::vector<QRect> chips, inTable;
+  for (const QRect& r : stops) {
+    if (r.top() >= 100 && r.bottom() < 160) chips.push_back(r);
+    if (r.top() >= rows.top()) inTable.push_back(r);
+  }
+  if (chips.size() < 2 || inTable.size() < 4) s.keep("requests_stops");
+  s.check(chips.size() >= 2, "Tab reached " + std::to_string(chips.size()) + " filter chips:" + seen);
+  for (std::size_t i = 1; i < chips.size(); ++i)
+    s.check(chips[i].left() > chips[i - 1].left(), "the filter chips were not reached left to right:" + seen);
+  s.check(inTable.size() >= 4, "Tab did not go on from the chips into the table:" + seen);
+  // Every chip before any row; the rows read top to bottom (a row's own
+  // chips on its line, further right).
+  bool chipsFirst = true, rowsDown = true;
+  bool inRows = false;
+  for (const QRect& r : stops) {
+    if (r.top() >= rows.top()) inRows = true;
+    else if (inRows && r.top() >= 100) chipsFirst = false;
+  }
+  for (std::size_t i = 1; i < inTable.size(); ++i) {
+    const QRect a = inTable[i - 1], b = inTable[i];
+    const bool sameLine = b.center().y() <= a.bottom() && a.center().y() >= b.top();
+    if (sameLine ? b.left() <= a.left() : b.center().y() <= a.center().y()) rowsDown = false;
+  }
+  s.check(chipsFirst, "a filter chip came after the table's rows:" + seen);
+  s.check(rowsDown, "Tab jumped between the live rows instead of reading them down:" + seen);
+
+  // Back: through the table and its header to the last chip, from the
+  // first chip to the bar.
+  QRect now = inTable.back();
+  for (int i = 0; i < 20 && now.top() >= 160; ++i) {
+    s.key(kTab, false, true);
+    s.settle();
+    now = ringBox(s.picture(), page, kPageArea);
+  }
+  s.check(!now.isEmpty() && now.top() >= 100 && now.bottom() < 160,
+          "Shift+Tab out of the table's header went to " + boxText(now) + ", not to the last filter chip");
+  for (int i = 0; i < 12 && !now.isEmpty() && now.top() >= 100; ++i) {
+    s.key(kTab, false, true);
+    s.settle();
+    now = ringBox(s.picture(), page, kPageArea);
+  }
+  s.check(!now.isEmpty() && now.bottom() < 100, "Shift+Tab from the first filter chip went to " + boxText(now) + ", not to the bar");
+
+  // A row's menu by its key; its last entry closes the connection.
+  for (int i = 0; i < 12 && (now.isEmpty() || now.top() < rows.top() || now.width() < 600); ++i) {
+    s.key(kTab);
+    s.settle();
+    now = ringBox(s.picture(), page, kPageArea);
+  }
+  s.check(now.top() >= rows.top() && now.width() >= 600, "Tab did not come back to a row: " + boxText(now));
+  const QImage ringed = s.picture();
+  s.key(0xff67);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), ringed, kWindowArea, 6) > 0.005; }, 5s),
+          "the menu key on a live row opened no menu");
+  s.settle();
+  s.key(0xff52);  // Up: the last entry, "Close connection"
+  s.settle();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] {
+    const QRect r = ringBox(s.picture(), page, kPageArea);
+    return !r.isEmpty() && r.top() >= rows.top() && r.width() >= 600;
+  }, 5s),
+          "after its row closed, no row of the table had the keys with its ring");
+  // The keys work on from there: Tab moves the ring to the next stop.
+  const QRect landed = ringBox(s.picture(), page, kPageArea);
+  s.key(kTab);
+  s.check(s.waitUntil([&] {
+    const QRect r = ringBox(s.picture(), page, kPageArea);
+    return !r.isEmpty() && r != landed;
+  }, 5s),
+          "after its row closed, Tab moved no ring on from " + boxText(landed));
 }
 
 // A rule provider added by the keys alone (the bar's add, Import URL, the

@@ -31,6 +31,7 @@ void keyboardDashboardOrder(Stage& s);
 void keyboardProxiesBarFirst(Stage& s);
 void keyboardPagePush(Stage& s);
 void keyboardEditProxyName(Stage& s);
+void keyboardRequestsLive(Stage& s);
 void keyboardProviderAdded(Stage& s);
 
 }  // namespace quorvex::real_window

@@ -1225,6 +1225,8 @@ const std::vector<Scenario>& scenarios() {
       {"keyboard_page_push", "a page pushed by the keys gives them to its back arrow; Escape returns them to the row",
        keyboardPagePush},
       {"keyboard_edit_proxy_name", "Edit proxy opens with the keys in Name", keyboardEditProxyName},
+      {"keyboard_requests_live", "Tab through the Requests page's chips and live rows in their drawn order; a closed row hands on the keys",
+       keyboardRequestsLive},
       {"keyboard_provider_added", "after a rule provider is added by the keys, its row has them with its ring",
        keyboardProviderAdded},
   };
