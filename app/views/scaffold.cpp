@@ -425,7 +425,10 @@ void Scaffold::orderKeyStops() {
   }
   if (!firstBody || !misplaced) return;
   bar.insert(bar.end(), strip.begin(), strip.end());
-  ui::placeInTabOrderAfter(firstBody->previousInFocusChain(), bar);
+  QWidget* anchor = firstBody->previousInFocusChain();
+  while (anchor && anchor != this && std::find(bar.begin(), bar.end(), anchor) != bar.end())
+    anchor = anchor->previousInFocusChain();
+  ui::placeInTabOrderAfter(anchor, bar);
 }
 
 void Scaffold::orderKeyStopsLater() {

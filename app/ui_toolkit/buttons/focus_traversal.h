@@ -51,10 +51,9 @@ bool isUncovered(const QWidget* candidate, const QWidget* scope);
 QWidget* findOutside(QWidget* page, const QRectF& from, TraversalDirection direction);
 
 // Puts `stops` in this order in the window's Tab chain, right after
-// `anchor` (or the nearest widget before it that the chain can order from).
-// Views made after the ones they stand over join the chain's end; this
-// brings them back to where they are drawn. Nothing moves when they already
-// follow `anchor` in this order.
+// `anchor`. Views made after the ones they stand over join the chain's
+// end; this brings them back to where they are drawn. Nothing moves when
+// they already follow `anchor` in this order.
 void placeInTabOrderAfter(QWidget* anchor, const std::vector<QWidget*>& stops);
 
 // A page: a focus scope whose Tab order continues in the enclosing scope
