@@ -5,6 +5,12 @@
 
 namespace quorvex::views {
 
+struct FocusReturn::Fall {
+  QPointer<QWidget> to;
+  QMetaObject::Connection watch;
+  ~Fall() { QObject::disconnect(watch); }
+};
+
 namespace {
 
 bool takesFocus(const QWidget* w, const QWidget* window) {
@@ -28,6 +34,20 @@ FocusReturn FocusReturn::fromFocus() {
   r.control_ = focus;
   r.window_ = focus->window();
   r.at_ = focus->mapTo(r.window_, focus->rect().center());
+  r.fall_ = std::make_shared<Fall>();
+  Fall* fall = r.fall_.get();
+  const QPointer<QWidget> control = r.control_;
+  fall->watch = QObject::connect(qApp, &QApplication::focusChanged, qApp, [fall, control](QWidget* old, QWidget* now) {
+    if (!old || (old != control && old != fall->to)) return;
+    // Hidden with the focus (a spinner took its place, the bar around it
+    // went): Qt handed the focus on, maybe more than once. Moved on by the
+    // user, the control is still shown.
+    if (!old->isVisible()) {
+      fall->to = now;
+      return;
+    }
+    QObject::disconnect(fall->watch);
+  });
   return r;
 }
 
@@ -36,11 +56,12 @@ void FocusReturn::giveBack() const {
   const QPointer<QWidget> window = window_;
   const QPointer<QWidget> control = control_;
   const QPoint at = at_;
-  QTimer::singleShot(0, window.data(), [window, control, at] {
+  const QPointer<QWidget> fell = fall_ ? fall_->to : nullptr;
+  QTimer::singleShot(0, window.data(), [window, control, at, fell] {
     if (!window || !window->isVisible()) return;
     // The user moved on meanwhile (or a dialog took it): left alone.
     QWidget* now = QApplication::focusWidget();
-    if (now && now != window) return;
+    if (now && now != window && now != fell) return;
     if (QWidget* target = returnTarget(window, control, at)) target->setFocus(Qt::OtherFocusReason);
   });
 }

@@ -1,8 +1,8 @@
 // The keyboard focus of the control that starts a sync. A running sync
 // rebuilds the control or puts a spinner in its place, and the focus falls
-// to nowhere; when the sync ends and the focus is still nowhere (or on the
-// window), it goes back to the control, or to the control that now stands
-// in its place.
+// to nowhere, or on to the next control as the control hides; when the sync
+// ends and the focus is still where it fell (or on the window), it goes
+// back to the control, or to the control that now stands in its place.
 #pragma once
 
 #include "app/common/task.h"
@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <utility>
 
 namespace quorvex::views {
@@ -30,6 +31,10 @@ class FocusReturn {
   bool empty() const { return !window_; }
 
  private:
+  // Where the focus went when the control hid with it: watched from the
+  // reading on, once.
+  struct Fall;
+  std::shared_ptr<Fall> fall_;
   QPointer<QWidget> control_;
   QPointer<QWidget> window_;
   QPoint at_;  // the control's centre, in the window

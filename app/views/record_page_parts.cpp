@@ -1,11 +1,16 @@
 #include "app/views/record_page_parts.h"
 
 #include "app/common/timing.h"
+#include "app/ui_toolkit/buttons/focus_traversal.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/scroll_position.h"
 #include "app/ui_toolkit/tonal/chip.h"
 
+#include <QApplication>
 #include <QResizeEvent>
+
+#include <algorithm>
+#include <optional>
 
 namespace quorvex::views {
 
@@ -43,13 +48,34 @@ RecordKeywordStrip::RecordKeywordStrip(QWidget* parent) : ui::View(parent), wrap
 
 void RecordKeywordStrip::setKeywords(const std::vector<RecordKeyword>& keywords) {
   if (keywords == keywords_) return;
+  // The chip with the keys, by its place: its new self takes them over (a
+  // live feed offers new values at every poll).
+  std::optional<std::size_t> focused;
+  if (QWidget* focus = QApplication::focusWidget(); focus && wrap_->isAncestorOf(focus))
+    for (std::size_t i = 0; i < wrap_->count(); ++i)
+      if (QWidget* chip = wrap_->at(i); chip && (chip == focus || chip->isAncestorOf(focus))) focused = i;
   keywords_ = keywords;
   wrap_->clear();
+  std::vector<QWidget*> chips;
   for (const auto& k : keywords_) {
     // Made in place, so it takes the theme it stands under.
     auto* chip = new ui::Chip(k.label, k.onDelete, k.onTap, k.selected, wrap_);
     wrap_->add(chip, k.startsSection ? kSectionGap : 0);
+    chips.push_back(chip);
   }
+  // New chips join the end of the window's tab chain, after the rows below.
+  auto takesTab = [](const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus; };
+  std::vector<QWidget*> stops, firsts;
+  for (QWidget* chip : chips) {
+    const std::size_t before = stops.size();
+    if (takesTab(chip)) stops.push_back(chip);
+    for (QWidget* inner : chip->findChildren<QWidget*>())
+      if (takesTab(inner)) stops.push_back(inner);
+    firsts.push_back(stops.size() > before ? stops[before] : nullptr);
+  }
+  ui::placeInTabOrderAfter(this, stops);
+  if (focused && !firsts.empty())
+    if (QWidget* first = firsts[std::min(*focused, firsts.size() - 1)]) first->setFocus(Qt::OtherFocusReason);
   updateGeometry();
   if (width() > 0) wrap_->setGeometry(QRectF(kStripSide, 0, width() - 2 * kStripSide, height()).toAlignedRect());
   // The new chips are placed now: a wrap that keeps its size is not resized,

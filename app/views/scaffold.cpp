@@ -1,6 +1,7 @@
 #include "app/views/scaffold.h"
 
 #include "app/l10n/app_localizations.h"
+#include "app/ui_toolkit/buttons/focus_traversal.h"
 #include "app/ui_toolkit/forms/focus_node.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
@@ -25,7 +26,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QResizeEvent>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace quorvex::views {
@@ -192,6 +195,7 @@ void Scaffold::rebuildFrame(bool keepFrame) {
     frame_->setHideFoot(sorting_);
     rebuild();
     syncBackLayer();
+    orderKeyStopsLater();
     building_ = false;
     return;
   }
@@ -265,6 +269,7 @@ void Scaffold::rebuildFrame(bool keepFrame) {
   }
   if (focused && focused->isVisible() && !QApplication::focusWidget()) focused->setFocus(Qt::OtherFocusReason);
   syncBackLayer();
+  orderKeyStopsLater();
   building_ = false;
   // A sheet that fits its content measured this page before it had a frame
   // (a page built before it is placed): the views between here and the
@@ -291,7 +296,10 @@ Scaffold::FrameShape Scaffold::frameShapeNow() const {
   return f;
 }
 
-void Scaffold::rebuild() { barRevision_.setValue(barRevision_.value() + 1); }
+void Scaffold::rebuild() {
+  barRevision_.setValue(barRevision_.value() + 1);
+  orderKeyStopsLater();
+}
 
 void Scaffold::setSorting(bool sorting) {
   if (sorting && !args_.sortable) return;
@@ -385,6 +393,54 @@ void Scaffold::dependenciesChanged() {
 
 void Scaffold::layoutChildren() {
   if (frame_) frame_->setGeometry(rect());
+}
+
+namespace {
+
+bool takesTab(const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus; }
+
+}  // namespace
+
+// The bar and the strip are built after the body they stand over (and a new
+// frame moves the body to the end of the window's chain), while new widgets
+// join the chain's end: left alone, Tab would cross the body before the bar.
+void Scaffold::orderKeyStops() {
+  orderPending_ = false;
+  if (!frame_ || !bodyHost_) return;
+  // A page's widgets follow it in the chain: it was made before them, or
+  // moved with them into its window.
+  std::vector<QWidget*> bar, strip;
+  QWidget* firstBody = nullptr;
+  bool misplaced = false;
+  QWidget* const top = window();
+  for (QWidget* w = nextInFocusChain(); w && w != top && w != this; w = w->nextInFocusChain()) {
+    if (!takesTab(w) || !isAncestorOf(w)) continue;
+    if (bodyHost_->isAncestorOf(w)) {
+      if (!firstBody) firstBody = w;
+      continue;
+    }
+    const bool inStrip = strip_ && strip_->isAncestorOf(w);
+    if (!inStrip && !(barStack_ && barStack_->isAncestorOf(w))) continue;  // the foot stays after the body
+    if (firstBody || (!inStrip && !strip.empty())) misplaced = true;
+    (inStrip ? strip : bar).push_back(w);
+  }
+  if (!firstBody || !misplaced) return;
+  bar.insert(bar.end(), strip.begin(), strip.end());
+  QWidget* anchor = firstBody->previousInFocusChain();
+  while (anchor && anchor != this && std::find(bar.begin(), bar.end(), anchor) != bar.end())
+    anchor = anchor->previousInFocusChain();
+  ui::placeInTabOrderAfter(anchor, bar);
+}
+
+void Scaffold::orderKeyStopsLater() {
+  if (orderPending_) return;
+  orderPending_ = true;
+  QTimer::singleShot(0, this, [this] { orderKeyStops(); });
+}
+
+bool Scaffold::focusNextPrevChild(bool next) {
+  orderKeyStops();
+  return ui::View::focusNextPrevChild(next);
 }
 
 QSizeF Scaffold::measure(const ui::BoxConstraints& c) const {

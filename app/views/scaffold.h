@@ -188,6 +188,7 @@ class Scaffold : public ui::View {
   void showEvent(QShowEvent* event) override;
   void dependenciesChanged() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   // What the frame is made of besides the bar: the same shape keeps the frame.
@@ -231,6 +232,10 @@ class Scaffold : public ui::View {
   QWidget* buildBarSearch(QWidget* field);
   QWidget* buildKeywords();
   bool searchInBar() const;
+  // Tab reads the page as it is drawn: the bar, the keyword strip under it,
+  // then the body.
+  void orderKeyStops();
+  void orderKeyStopsLater();
 
   ScaffoldArgs args_;
   // The language `args_.title` was read in: after a switch the bar says the
@@ -261,6 +266,7 @@ class Scaffold : public ui::View {
   QWidget* docked_ = nullptr;
   ui::BackLayerScope* backLayer_ = nullptr;
   bool building_ = false;
+  bool orderPending_ = false;
   // A change that the frame of an inactive tab follows once it is shown.
   bool framePending_ = false;
   std::unique_ptr<SearchMotion> motion_;

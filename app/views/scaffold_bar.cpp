@@ -39,6 +39,7 @@ QWidget* Scaffold::buildKeywords() {
   if (!args_.keywords || args_.keywords->value().empty()) return nullptr;
   auto* strip = new KeywordStrip(args_.keywords->value());
   strip_ = strip;
+  orderKeyStopsLater();
   auto* box = new FillBox();
   box->setContentsMargins(0, 4, 0, 16);
   box->setChild(strip);
@@ -88,6 +89,7 @@ QWidget* Scaffold::buildBar(QWidget* context) {
   holder->setChild(bar_);
   layer_ = nullptr;
   if (inBar) holder->setOverlay(buildBarSearch(buildSearchField(false)));
+  orderKeyStopsLater();
   return holder;
 }
 

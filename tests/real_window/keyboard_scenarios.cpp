@@ -4,6 +4,7 @@
 
 #include "tests/real_window/loopback.h"
 #include "tests/real_window/stage.h"
+#include "tests/real_window/traffic.h"
 
 #include <QDir>
 #include <nlohmann/json.hpp>
@@ -304,7 +305,7 @@ const std::vector<FocusRoad>& focusRoads() {
        QRect(237, 367, 1027, 56),
        [](Stage& s) {
          pressAndWait(s, kReturn, "the Theme page");
-         for (int i = 0; i < 4; ++i) {  // the back arrow, System, Light, Dark
+         for (int i = 0; i < 3; ++i) {  // from the back arrow: System, Light, Dark
            s.key(kTab);
            s.settle();
          }
@@ -594,6 +595,284 @@ void keyboardHotKey(Stage& s) {
   s.key(kReturn);
   s.check(s.waitUntil([&] { return anyBound(storedHotKeys(s.app().dataHome())); }, 10s),
           "Return after Ctrl+Shift+K stored no hot key: the keys alone did not reach Save");
+}
+
+namespace {
+
+// The page right of the sidebar, below the caption.
+const QRect kPageArea(221, 32, 1280 - 221, 688);
+
+// Where the focus ring is: the box of the pixels of `area` that turned to
+// the scheme's blue primary since `rest` (the fills and tints that go with
+// the focus are greys). Empty when no ring shows there.
+QRect ringBox(const QImage& now, const QImage& rest, QRect area) {
+  QRect box;
+  area = area.intersected(now.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb p = now.pixel(x, y), q = rest.pixel(x, y);
+      if (p == q) continue;
+      if (qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 30 &&
+          std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) > 24)
+        box |= QRect(x, y, 1, 1);
+    }
+  return box;
+}
+
+std::string boxText(QRect r) {
+  return "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height()) + ")";
+}
+
+}  // namespace
+
+// The Proxies page reads from its bar down: Tab reaches the bar's search
+// and more buttons before the first group of the list under them, and
+// Shift+Tab from that group goes back to them.
+void keyboardProxiesBarFirst(Stage& s) {
+  s.check(s.app().seed(), "qv-devtool fixture seed failed\n" + s.app().logTail());
+  s.startApp({"--route", "proxies"});
+  s.settle();
+  const QImage rest = s.picture();
+  // The bar ends above y 100; the list's first header starts below it.
+  int barStops = 0;
+  QRect inList;
+  for (int i = 0; i < 20 && inList.isEmpty(); ++i) {
+    s.key(kTab);
+    s.settle();
+    const QRect r = ringBox(s.picture(), rest, kPageArea);
+    if (r.isEmpty()) continue;
+    if (r.bottom() < 100) ++barStops;
+    else inList = r;
+  }
+  if (inList.isEmpty() || barStops < 2) s.keep("proxies_order");
+  s.check(!inList.isEmpty(), "Tab never reached the list of groups");
+  s.check(barStops >= 2, "Tab reached " + std::to_string(barStops) + " of the bar's buttons (search, more) before the list");
+  // Back from the first group: the bar's last button.
+  s.key(kTab, false, true);
+  s.settle();
+  const QRect back = ringBox(s.picture(), rest, kPageArea);
+  s.check(!back.isEmpty() && back.bottom() < 100,
+          "Shift+Tab from the list's first group did not go back to the bar, but to " + boxText(back));
+}
+
+// A page pushed by the keys: its first control (the bar's back arrow) has
+// the keys at once, with its ring; Escape goes back to the row that opened
+// it, ringed again. The first Tab into Tools lands on its first row.
+void keyboardPagePush(Stage& s) {
+  s.startApp({"--route", "tools"});
+  s.settle();
+  const QImage rest = s.picture();
+  QRect row;
+  for (int i = 0; i < 30 && row.isEmpty(); ++i) {
+    s.key(kTab);
+    s.settle();
+    row = ringBox(s.picture(), rest, kPageArea);
+  }
+  s.check(!row.isEmpty(), "Tab never reached a row of Tools");
+  // The first rows stand under the bar, About at the bottom of the list.
+  s.check(row.top() < 300, "the first Tab into Tools went to " + boxText(row) + ", not to its first row");
+  const QImage ringed = s.picture();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), ringed, kPageArea, 6) > 0.1; }, 8s),
+          "Return on the first row of Tools opened no page");
+  s.settle();
+  const QImage pushed = s.picture();
+  // The back arrow stands left of the title; its ring is the blue there.
+  const QRect arrow(221, 40, 90, 56);
+  bool ringedArrow = false;
+  for (int y = arrow.top(); y <= arrow.bottom() && !ringedArrow; ++y)
+    for (int x = arrow.left(); x <= arrow.right() && !ringedArrow; ++x) {
+      const QRgb p = pushed.pixel(x, y);
+      ringedArrow = qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 30;
+    }
+  if (!ringedArrow) s.keep("pushed_page");
+  s.check(ringedArrow, "the pushed page's back arrow did not take the keys with its ring");
+  s.key(kEscape);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), ringed, kPageArea, 6) < 0.01; }, 8s),
+          "Escape did not come back to the row that opened the page, with its ring");
+}
+
+// "Edit proxy" opens with the keys in Name: what is typed lands there.
+void keyboardEditProxyName(Stage& s) {
+  s.check(s.app().seed(), "qv-devtool fixture seed failed\n" + s.app().logTail());
+  s.startApp({"--route", "tools/advanced/proxies"});
+  s.settle();
+  const QImage rest = s.picture();
+  QRect row;
+  for (int i = 0; i < 30; ++i) {
+    s.key(kTab);
+    s.settle();
+    row = ringBox(s.picture(), rest, QRect(221, 100, 1059, 620));
+    if (row.width() > 600) break;
+  }
+  s.check(row.width() > 600, "Tab never reached a custom proxy's row");
+  const QImage ringed = s.picture();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), ringed, kPageArea, 6) > 0.1; }, 8s),
+          "Return on a custom proxy's row opened no editor");
+  s.settle();
+  const QImage form = s.picture();
+  s.type("ZZZZ");
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), form, kPageArea, 6) > 0.0005; }, 5s),
+          "typing in the opened editor changed nothing: the keys were not in a field");
+  s.settle();
+  // The Name row is the form's first, under the bar.
+  const QRect changed = changedBox(s.picture(), form, kPageArea);
+  if (changed.top() > 220) s.keep("edit_proxy_typed");
+  s.check(changed.top() < 220, "what was typed showed at " + boxText(changed) + ", not in the Name row");
+}
+
+// The Requests page with live rows (tunnels through the core carrying
+// traffic, their speeds coming and going): Tab reaches the filter chips in
+// their drawn order, then goes on into the table, row after row, while rows
+// arrive and reorder; Shift+Tab goes back the same way, from the first row
+// to the last chip and from the first chip to the bar. A row closed from
+// its own menu hands the keys to its neighbour.
+void keyboardRequestsLive(Stage& s) {
+  EchoTcp echo;
+  s.check(echo.start(freePort()) > 0, "the echo peer did not start");
+  const int port = startSeededOnFreePort(s);
+  startCore(s, port, true);
+  s.click(QPoint(66, 197), QRect(290, 44, 630, 46));
+  s.settle();
+  const QImage rest = s.picture();
+  std::vector<int> sockets = openTunnels(port, echo.port(), 30);
+  s.check(sockets.size() == 30, "only " + std::to_string(sockets.size()) + " tunnels opened through the mixed port");
+  TunnelPacer traffic(std::move(sockets), 64);
+  const QRect rows(229, 196, 1043, 520);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), rest, QRect(229, 196, 1043, 200), 6) > 0.05; }, 20s),
+          "the Requests page shows no rows with 30 tunnels open");
+  s.check(s.waitUntil([&] { return traffic.echoed() > 64u * 30; }, 10s), "the tunnels carry no echoes");
+  s.settle();
+  // The rest picture for the rings: the page as it stands, rows and all;
+  // only blue that was not there counts, and the rows draw none.
+  const QImage page = s.picture();
+  std::vector<QRect> stops;
+  for (int i = 0; i < 40; ++i) {
+    s.key(kTab);
+    s.settle();
+    const QRect r = ringBox(s.picture(), page, kPageArea);
+    if (r.isEmpty()) continue;
+    stops.push_back(r);
+    if (r.top() >= rows.top() && std::count_if(stops.begin(), stops.end(), [&](QRect b) { return b.top() >= rows.top(); }) >= 4)
+      break;
+  }
+  std::string seen;
+  for (const QRect& r : stops) seen += " " + boxText(r);
+  // Chips stand between the bar (above y 100) and the table's header.
+  std::vector<QRect> chips, inTable;
+  for (const QRect& r : stops) {
+    if (r.top() >= 100 && r.bottom() < 160) chips.push_back(r);
+    if (r.top() >= rows.top()) inTable.push_back(r);
+  }
+  if (chips.size() < 2 || inTable.size() < 4) s.keep("requests_stops");
+  s.check(chips.size() >= 2, "Tab reached " + std::to_string(chips.size()) + " filter chips:" + seen);
+  for (std::size_t i = 1; i < chips.size(); ++i)
+    s.check(chips[i].left() > chips[i - 1].left(), "the filter chips were not reached left to right:" + seen);
+  s.check(inTable.size() >= 4, "Tab did not go on from the chips into the table:" + seen);
+  // Every chip before any row; the rows read top to bottom (a row's own
+  // chips on its line, further right).
+  bool chipsFirst = true, rowsDown = true;
+  bool inRows = false;
+  for (const QRect& r : stops) {
+    if (r.top() >= rows.top()) inRows = true;
+    else if (inRows && r.top() >= 100) chipsFirst = false;
+  }
+  for (std::size_t i = 1; i < inTable.size(); ++i) {
+    const QRect a = inTable[i - 1], b = inTable[i];
+    const bool sameLine = b.center().y() <= a.bottom() && a.center().y() >= b.top();
+    if (sameLine ? b.left() <= a.left() : b.center().y() <= a.center().y()) rowsDown = false;
+  }
+  s.check(chipsFirst, "a filter chip came after the table's rows:" + seen);
+  s.check(rowsDown, "Tab jumped between the live rows instead of reading them down:" + seen);
+
+  // Back: through the table and its header to the last chip, from the
+  // first chip to the bar.
+  QRect now = inTable.back();
+  for (int i = 0; i < 20 && now.top() >= 160; ++i) {
+    s.key(kTab, false, true);
+    s.settle();
+    now = ringBox(s.picture(), page, kPageArea);
+  }
+  s.check(!now.isEmpty() && now.top() >= 100 && now.bottom() < 160,
+          "Shift+Tab out of the table's header went to " + boxText(now) + ", not to the last filter chip");
+  for (int i = 0; i < 12 && !now.isEmpty() && now.top() >= 100; ++i) {
+    s.key(kTab, false, true);
+    s.settle();
+    now = ringBox(s.picture(), page, kPageArea);
+  }
+  s.check(!now.isEmpty() && now.bottom() < 100, "Shift+Tab from the first filter chip went to " + boxText(now) + ", not to the bar");
+
+  // A row's menu by its key; its last entry closes the connection.
+  for (int i = 0; i < 12 && (now.isEmpty() || now.top() < rows.top() || now.width() < 600); ++i) {
+    s.key(kTab);
+    s.settle();
+    now = ringBox(s.picture(), page, kPageArea);
+  }
+  s.check(now.top() >= rows.top() && now.width() >= 600, "Tab did not come back to a row: " + boxText(now));
+  const QImage ringed = s.picture();
+  s.key(0xff67);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), ringed, kWindowArea, 6) > 0.005; }, 5s),
+          "the menu key on a live row opened no menu");
+  s.settle();
+  s.key(0xff52);  // Up: the last entry, "Close connection"
+  s.settle();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] {
+    const QRect r = ringBox(s.picture(), page, kPageArea);
+    return !r.isEmpty() && r.top() >= rows.top() && r.width() >= 600;
+  }, 5s),
+          "after its row closed, no row of the table had the keys with its ring");
+  // The keys work on from there: Tab moves the ring to the next stop.
+  const QRect landed = ringBox(s.picture(), page, kPageArea);
+  s.key(kTab);
+  s.check(s.waitUntil([&] {
+    const QRect r = ringBox(s.picture(), page, kPageArea);
+    return !r.isEmpty() && r != landed;
+  }, 5s),
+          "after its row closed, Tab moved no ring on from " + boxText(landed));
+}
+
+// A rule provider added by the keys alone (the bar's add, Import URL, the
+// link typed, Return): the keys are on the new provider's row, with its
+// ring, not back at the first row.
+void keyboardProviderAdded(Stage& s) {
+  LoopbackHttp host;
+  host.serve("/added.yaml", {.body = "payload:\n  - DOMAIN,example.com\n", .contentType = "text/yaml", .headers = {}, .delayMs = 0});
+  s.check(host.start() > 0, "the rule host did not start");
+  s.check(s.app().seed(), "qv-devtool fixture seed failed\n" + s.app().logTail());
+  s.startApp({"--route", "tools/advanced/rule-providers"});
+  s.settle();
+  const QImage rest = s.picture();
+  // The add button ends the bar.
+  const QRect add(1214, 40, 66, 56);
+  bool reached = false;
+  for (int i = 0; i < 30 && !reached; ++i) {
+    s.key(kTab);
+    s.settle();
+    reached = !ringBox(s.picture(), rest, add).isEmpty();
+  }
+  s.check(reached, "Tab never reached the bar's add button");
+  pressAndWait(s, 0x20, "the add menu", 0.01);
+  s.key(0xff54);  // from Start from scratch to Import URL
+  s.settle();
+  pressAndWait(s, kReturn, "the Import URL form");
+  s.type("http://127.0.0.1:" + std::to_string(host.port()) + "/added.yaml");
+  s.settle();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return !host.requests().empty(); }, 10s), "Return in the form fetched nothing");
+  // The seeded list has two providers: the new one is the third row.
+  const QRect third(221, 240, 1059, 80);
+  s.check(s.waitUntil([&] {
+    const QRect r = ringBox(s.picture(), rest, QRect(221, 100, 1059, 620));
+    return !r.isEmpty() && r.width() > 600;
+  }, 10s),
+          "after the provider was added no row had the keys with its ring");
+  s.settle();
+  const QRect ring = ringBox(s.picture(), rest, QRect(221, 100, 1059, 620));
+  if (!ring.intersects(third)) s.keep("provider_added");
+  s.check(ring.intersects(third), "after the provider was added the ring was on " + boxText(ring) + ", not on its row");
 }
 
 }  // namespace quorvex::real_window

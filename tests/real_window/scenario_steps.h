@@ -28,5 +28,10 @@ void keyboardFocusAfterResize(Stage& s);
 void keyboardHotKey(Stage& s);
 void keyboardProxiesGroup(Stage& s);
 void keyboardDashboardOrder(Stage& s);
+void keyboardProxiesBarFirst(Stage& s);
+void keyboardPagePush(Stage& s);
+void keyboardEditProxyName(Stage& s);
+void keyboardRequestsLive(Stage& s);
+void keyboardProviderAdded(Stage& s);
 
 }  // namespace quorvex::real_window

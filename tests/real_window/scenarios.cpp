@@ -1268,6 +1268,15 @@ const std::vector<Scenario>& scenarios() {
       {"keyboard_dashboard_order", "the dashboard's Tab stops read top to bottom, left to right", keyboardDashboardOrder},
       {"keyboard_proxies_group", "Tab reaches an open group's locate and delay test and its members; Return selects one",
        keyboardProxiesGroup},
+      {"keyboard_proxies_bar_first", "Tab reaches the Proxies page's search and more buttons before its list",
+       keyboardProxiesBarFirst},
+      {"keyboard_page_push", "a page pushed by the keys gives them to its back arrow; Escape returns them to the row",
+       keyboardPagePush},
+      {"keyboard_edit_proxy_name", "Edit proxy opens with the keys in Name", keyboardEditProxyName},
+      {"keyboard_requests_live", "Tab through the Requests page's chips and live rows in their drawn order; a closed row hands on the keys",
+       keyboardRequestsLive},
+      {"keyboard_provider_added", "after a rule provider is added by the keys, its row has them with its ring",
+       keyboardProviderAdded},
   };
   return list;
 }

@@ -310,8 +310,14 @@ Task<void> DirarProvidersView::runImportUrls(DirarProvidersView* self) {
     const std::string url = e.url.trimmed().toStdString();
     std::string label = e.label.trimmed().toStdString();
     if (label.empty()) label = resources::uniqueLabel(resources::urlLabelBase(url), reserved);
+    QPointer<DirarProvidersView> page(self);
     auto putting = putDirarProvider(services, DirarProvider::create(label, url), PutProviderOptions());
-    co_await putting;
+    const bool stored = co_await putting;
+    // The keys that added it go to its row, not back to the rows' start.
+    if (stored && page)
+      page->focusRowWhenShown([page, label](std::size_t i) {
+        return page && i < page->providers_.size() && page->providers_[i].label == label;
+      });
     co_return;
   }
   std::vector<std::string> urls;

@@ -90,6 +90,37 @@ void LibraryPage::rebuildList() {
   list_->setGeometry(host_->rect());
   list_->show();
   if (offset > 0) list_->jumpTo(offset);
+  focusPendingRow();
+}
+
+void LibraryPage::focusRowWhenShown(std::function<bool(std::size_t)> matches) {
+  pendingFocus_ = std::move(matches);
+  focusPendingRow();
+}
+
+bool LibraryPage::focusPendingRow() {
+  if (!pendingFocus_ || !list_) return false;
+  std::optional<std::size_t> index;
+  for (std::size_t i = 0; i < shownCount_ && !index; ++i)
+    if (pendingFocus_(i)) index = i;
+  if (!index) return false;
+  pendingFocus_ = nullptr;
+  QWidget* row = list_->rowFor(*index);
+  if (!row) {
+    // Beyond the rows in view: the list goes to its end, where new entries stand.
+    list_->jumpTo(list_->position().maxScrollExtent());
+    row = list_->rowFor(*index);
+  }
+  if (!row) return false;
+  QWidget* stop = nullptr;
+  if ((row->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) stop = row;
+  for (QWidget* w : row->findChildren<QWidget*>()) {
+    if (stop) break;
+    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisibleTo(row)) stop = w;
+  }
+  if (!stop) return false;
+  stop->setFocus(Qt::OtherFocusReason);
+  return true;
 }
 
 void LibraryPage::refresh() {

@@ -46,6 +46,9 @@ class LibraryPage : public views::PageHost {
   virtual void reorder(std::size_t from, std::size_t to) = 0;
   // Shows the rows and states again.
   void refresh();
+  // Gives the keys to the first row that `matches` once the list shows it
+  // (an entry just added: its row is made with the next refresh).
+  void focusRowWhenShown(std::function<bool(std::size_t index)> matches);
   void setLoading(bool loading);
 
   void dependenciesChanged() override;
@@ -57,10 +60,12 @@ class LibraryPage : public views::PageHost {
  private:
   void rebuildBar();
   void rebuildList();
+  bool focusPendingRow();
   QString title_;
   bool loading_ = false;
   bool listPending_ = false;
   std::size_t shownCount_ = 0;
+  std::function<bool(std::size_t)> pendingFocus_;
   views::Scaffold* scaffold_ = nullptr;
   ui::NullStatusSwitcher* switcher_ = nullptr;
   QWidget* host_ = nullptr;

@@ -147,6 +147,36 @@ QWidget* findOutside(QWidget* page, const QRectF& from, TraversalDirection direc
   return nullptr;
 }
 
+void placeInTabOrderAfter(QWidget* anchor, const std::vector<QWidget*>& stops) {
+  if (!anchor || stops.empty()) return;
+  auto isStop = [&](const QWidget* w) { return std::find(stops.begin(), stops.end(), w) != stops.end(); };
+  if (isStop(anchor)) return;
+  // In order already: each stop is the next Tab stop after the one before.
+  bool ordered = true;
+  QWidget* at = anchor;
+  for (QWidget* s : stops) {
+    QWidget* w = at->nextInFocusChain();
+    while (w && w != s && w != anchor && !takesTraversal(w) && !isStop(w)) w = w->nextInFocusChain();
+    if (w != s) {
+      ordered = false;
+      break;
+    }
+    at = s;
+  }
+  if (ordered) return;
+  // Qt orders the chain only from a widget that takes focus in some way:
+  // an anchor that takes none (a plain container) does for the moment.
+  const Qt::FocusPolicy policy = anchor->focusPolicy();
+  if (policy == Qt::NoFocus) anchor->setFocusPolicy(Qt::ClickFocus);
+  QWidget* prev = anchor;
+  for (QWidget* s : stops) {
+    if (!s || s->window() != anchor->window()) continue;
+    QWidget::setTabOrder(prev, s);
+    prev = s;
+  }
+  if (policy == Qt::NoFocus) anchor->setFocusPolicy(Qt::NoFocus);
+}
+
 // ---- PageFocusScope ----
 
 PageFocusScope::PageFocusScope(QWidget* parent) : SingleChildView(parent) { setFocusScope(this); }

@@ -51,6 +51,12 @@ bool isUncovered(const QWidget* candidate, const QWidget* scope);
 // coordinates), searching the enclosing scopes outward.
 QWidget* findOutside(QWidget* page, const QRectF& from, TraversalDirection direction);
 
+// Puts `stops` in this order in the window's Tab chain, right after
+// `anchor`. Views made after the ones they stand over join the chain's
+// end; this brings them back to where they are drawn. Nothing moves when
+// they already follow `anchor` in this order.
+void placeInTabOrderAfter(QWidget* anchor, const std::vector<QWidget*>& stops);
+
 // A page: a focus scope whose Tab order continues in the enclosing scope
 // past its last (or first) control instead of wrapping round.
 class PageFocusScope : public SingleChildView {

@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/box_shadow.h"
+#include "app/ui_toolkit/buttons/focus_traversal.h"
 #include "app/ui_toolkit/buttons/tooltip.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glyphs/glyph_painter.h"
@@ -359,6 +360,13 @@ void SidebarPane::rebuildRows() {
   if (!indicatorView_) indicatorView_ = new Indicator(this, rowsBox_);
   indicatorView_->raise();
   indicatorView_->show();
+  // New rows join the end of the window's tab chain, after the pages made
+  // before them: Tab from the last row would go to a page's rows and skip
+  // its bar. They keep the sidebar's place instead.
+  std::vector<QWidget*> stops;
+  for (View* r : rows_)
+    if ((r->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) stops.push_back(r);
+  placeInTabOrderAfter(this, stops);
 }
 
 QRectF SidebarPane::indicatorInRows() const {

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -336,6 +338,30 @@ void focusScope(Route* route) {
   }
 }
 
+// The first control Tab reaches in `scope`: its widgets follow it in the
+// window's chain, as it was made before them or moved in with them.
+QWidget* firstStopIn(QWidget* scope) {
+  QWidget* const top = scope->window();
+  for (QWidget* w = scope->nextInFocusChain(); w && w != top && w != scope; w = w->nextInFocusChain()) {
+    if (!scope->isAncestorOf(w)) continue;
+    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled()) return w;
+  }
+  return nullptr;
+}
+
+// A page opened by the keys gives them to its first control, with its
+// ring, once it has built its controls (its bar comes after its body),
+// unless one of its own took them meanwhile.
+void focusFirstControlLater(Route* route) {
+  QPointer<QWidget> scope = route ? route->scope() : nullptr;
+  if (!scope) return;
+  QTimer::singleShot(0, scope.data(), [scope] {
+    if (!scope || !scope->isVisible() || QApplication::focusWidget() != scope.data()) return;
+    if (!FocusMovedByKey::instance().moved()) return;
+    if (QWidget* first = firstStopIn(scope)) first->setFocus(Qt::TabFocusReason);
+  });
+}
+
 }  // namespace
 
 Task<QVariant> Navigator::push(Route* route) {
@@ -350,7 +376,10 @@ Task<QVariant> Navigator::push(Route* route) {
   relink();
   updateVisibility();
   // A field of the new route that took the keys as it showed keeps them.
-  if (hadFocus && !focusIsIn(route->scope_)) focusScope(route);
+  if (hadFocus && !focusIsIn(route->scope_)) {
+    focusScope(route);
+    focusFirstControlLater(route);
+  }
   return result;
 }
 

@@ -1,9 +1,11 @@
 #include "app/ui_toolkit/rows/keyed_animated_list.h"
 
+#include "app/ui_toolkit/buttons/focus_traversal.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/rows/input_exclusion.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 
 #include <algorithm>
@@ -420,7 +422,69 @@ bool KeyedAnimatedList::movedOnly(const std::vector<QString>& keys, const std::v
   return true;
 }
 
+namespace {
+
+bool takesTab(const QWidget* w) {
+  return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled();
+}
+
+// The Tab stops of a row, the row's own first, as its views nest.
+void stopsOf(QWidget* w, std::vector<QWidget*>& out) {
+  if (takesTab(w)) out.push_back(w);
+  for (QObject* o : w->children())
+    if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) stopsOf(c, out);
+}
+
+}  // namespace
+
+std::optional<std::pair<std::size_t, QString>> KeyedAnimatedList::focusedRow() const {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || !isAncestorOf(focus)) return std::nullopt;
+  for (const auto& [item, row] : sliver().liveRows())
+    if (auto* r = dynamic_cast<KeyedRow*>(row); r && (r == focus || r->isAncestorOf(focus)))
+      return std::make_pair(item, r->key());
+  return std::nullopt;
+}
+
+void KeyedAnimatedList::keepFocusNear(const std::pair<std::size_t, QString>& was) {
+  const std::size_t n = entries_.size();
+  if (n == 0) return;
+  auto focusRow = [&](std::size_t i) -> bool {
+    QWidget* row = rowFor(i);
+    if (!row || row->isHidden()) return false;
+    std::vector<QWidget*> stops;
+    stopsOf(row, stops);
+    if (stops.empty()) return false;
+    if (QApplication::focusWidget() != stops.front()) stops.front()->setFocus(Qt::OtherFocusReason);
+    return true;
+  };
+  const auto at = positions_.find(was.second);
+  if (at != positions_.end() && at->second < n && entries_[at->second].phase != KeyedPhase::leaving) {
+    // Still shown: the keys stay in its row, wherever it went.
+    const auto now = focusedRow();
+    if (!now || now->second != was.second) focusRow(at->second);
+    return;
+  }
+  // Leaving, or gone at once: the row that followed it, else the one before.
+  const bool leaving = at != positions_.end() && at->second < n;
+  const std::size_t from = leaving ? at->second + 1 : std::min(was.first, n - 1);
+  for (std::size_t i = from; i < n; ++i)
+    if (entries_[i].phase != KeyedPhase::leaving && focusRow(i)) return;
+  for (std::size_t i = std::min(from, n); i-- > 0;)
+    if (entries_[i].phase != KeyedPhase::leaving && focusRow(i)) return;
+}
+
+void KeyedAnimatedList::orderRowStops() {
+  std::vector<std::pair<std::size_t, QWidget*>> rows = sliver().liveRows();
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<QWidget*> stops;
+  for (const auto& [item, row] : rows)
+    if (row && !row->isHidden()) stopsOf(row, stops);
+  placeInTabOrderAfter(this, stops);
+}
+
 void KeyedAnimatedList::replaceEntries(std::vector<KeyedEntry> next, bool positionsIndexed, bool reordered) {
+  const std::optional<std::pair<std::size_t, QString>> focused = focusedRow();
   // Remember where every live row sat before the new generation.
   ++generation_;
   for (const auto& [item, row] : sliver().liveRows())
@@ -436,6 +500,7 @@ void KeyedAnimatedList::replaceEntries(std::vector<KeyedEntry> next, bool positi
   // The rows were placed where they now belong: each one that moved slides.
   for (const auto& [item, row] : sliver().liveRows())
     if (auto* r = dynamic_cast<KeyedRow*>(row)) r->settlePendingMove(r->base() + position().pixels(), position().pixels() - before);
+  if (focused) keepFocusNear(*focused);
 }
 
 void KeyedAnimatedList::indexPositions() {
@@ -506,6 +571,7 @@ void KeyedAnimatedList::tick() {
         r->setBase(at != placed.end() ? at->second : top + s->offsetForIndex(item));
       }
   }
+  orderRowStops();
   ticking = false;
 }
 

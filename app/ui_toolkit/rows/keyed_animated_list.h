@@ -108,6 +108,14 @@ class KeyedAnimatedList : public OrmellListView {
   void indexPositions();
   void tick();
   QWidget* buildRow(std::size_t index, QWidget* recycled);
+  // Tab reads the rows as they stand, whatever order they were made or
+  // taken again in.
+  void orderRowStops();
+  // The row with the keys, if any: its item and key.
+  std::optional<std::pair<std::size_t, QString>> focusedRow() const;
+  // The keys were in the row of `was`: when that row leaves (or went), they
+  // go to its neighbour, the row after it (else the one before).
+  void keepFocusNear(const std::pair<std::size_t, QString>& was);
   Args args_;
   std::vector<KeyedEntry> entries_;
   Positions positions_;

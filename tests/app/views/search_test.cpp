@@ -1027,5 +1027,62 @@ TEST(search, TheSearchRouteOpensItsSearchWhenAsked) {
   EXPECT_TRUE(s->barSearchLayer()->fieldBox()->isVisible());
 }
 
+
+// Tab reads a page as it is drawn: the bar's controls, the keyword strip
+// under it, then the body, although the body was made first and the bar is
+// built again later; Shift+Tab from the body's first control goes back up.
+TEST(search, TabReadsTheBarThenTheStripThenTheBody) {
+  PageHost h({900, 600});
+  auto* body = new QWidget();
+  for (const char* name : {"body 1", "body 2"}) {
+    auto* w = new QWidget(body);
+    w->setObjectName(name);
+    w->setFocusPolicy(Qt::StrongFocus);
+    w->setGeometry(0, 0, 20, 20);
+  }
+  Calls calls;
+  ScaffoldKeywords keywords;
+  keywords.setValue({ScaffoldKeyword{"a", "TCP", nullptr, [] {}}, ScaffoldKeyword{"b", "UDP", nullptr, [] {}}});
+  ScaffoldArgs a = searchable(calls, body);
+  a.keywords = &keywords;
+  ui::PopupMenuItem item;
+  item.label = "Option";
+  item.action = [] {};
+  a.menuItems = {item};
+  Scaffold* s = h.show(a);
+  QCoreApplication::processEvents();
+  auto kinds = [&] {
+    std::vector<std::string> out;
+    for (QWidget* w = s->nextInFocusChain(); w && w != &h.window; w = w->nextInFocusChain()) {
+      if (!s->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible()) continue;
+      const char* kind = body->isAncestorOf(w) ? "body" : s->keywordStrip() && s->keywordStrip()->isAncestorOf(w) ? "chip" : "bar";
+      if (out.empty() || out.back() != kind) out.push_back(kind);
+    }
+    return out;
+  };
+  const std::vector<std::string> expected{"bar", "chip", "body"};
+  EXPECT_EQ(kinds(), expected);
+  // The bar built again (a new action) and the strip with new chips.
+  ui::IconButtonData action;
+  action.glyph = AppGlyphs::close();
+  action.tooltip = "Close";
+  action.onPressed = [] {};
+  a = searchable(calls, body);
+  a.keywords = &keywords;
+  a.menuItems = {item};
+  a.actions = {action};
+  s->setArgs(a);
+  keywords.setValue({ScaffoldKeyword{"c", "Direct", nullptr, [] {}}});
+  QCoreApplication::processEvents();
+  h.clock->pumpUntilIdle();
+  EXPECT_EQ(kinds(), expected);
+  QWidget* first = body->findChild<QWidget*>("body 1");
+  first->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(first->hasFocus());
+  QTest::keyClick(first, Qt::Key_Backtab, Qt::ShiftModifier);
+  QWidget* now = QApplication::focusWidget();
+  ASSERT_NE(now, nullptr);
+  EXPECT_TRUE(s->keywordStrip() && s->keywordStrip()->isAncestorOf(now)) << now->metaObject()->className();
+}
 }  // namespace
 }  // namespace quorvex::views

@@ -35,6 +35,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <utility>
 
 Q_DECLARE_METATYPE(quorvex::ProxyField)
 
@@ -428,11 +429,14 @@ QWidget* EditCustomProxyView::textRow(const QString& title, const std::string& k
     if (revealed_.count(key)) field->toggleObscured();
     trailing = field;
   } else {
+    // The form opens with the keys in Name; a rebuilt page leaves them where they are.
+    const bool autofocus = key == "name" && std::exchange(focusName_, false);
     trailing = new views::FormRowTextField({.initialContent = text,
                                             .hintText = shownHint,
                                             .keyboardType = kind == numberText ? ui::KeyboardType::number
                                                                                : ui::KeyboardType::text,
                                             .inputFormatters = formatters,
+                                            .autofocus = autofocus,
                                             .onChanged = [write](const QString& v) { write(v); }});
   }
   trailing->setObjectName(QString::fromStdString(key + "-" + std::to_string(revision_)));

@@ -113,6 +113,7 @@ class EditCustomProxyView : public ui::View {
   std::optional<CustomProxy> applied_;
   std::set<std::string> revealed_;
   int revision_ = 0;
+  bool focusName_ = true;
   int validations_ = 0;
   std::optional<std::uint64_t> validateTimer_;
   bool saveBound_ = false;

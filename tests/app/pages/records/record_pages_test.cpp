@@ -530,5 +530,60 @@ TEST(RecordPages, AFeedsWidthChangeLaysItsRowsOutOnceAtTheNewWidth) {
   EXPECT_EQ(feed->view()->height(), 5 * 60 + 4 * 8);
 }
 
+
+// The filter chips stand above the rows made after them: Tab reaches the
+// chips first, in their order, also after a new offer makes them anew;
+// the chip with the keys hands them to its new self.
+TEST(RecordPages, FilterChipsMadeAnewKeepTheirPlaceInTabAndTheKeys) {
+  PageHost h;
+  auto* strip = new views::RecordKeywordStrip(&h.window);
+  strip->setGeometry(0, 0, 600, 40);
+  auto* row = new QWidget(&h.window);  // a row of the table under them
+  row->setObjectName("row");
+  row->setFocusPolicy(Qt::StrongFocus);
+  row->setGeometry(0, 50, 600, 30);
+  h.window.resize(600, 100);
+  h.window.show();
+  QApplication::setActiveWindow(&h.window);
+  auto offer = [&](std::vector<const char*> labels) {
+    std::vector<RecordKeyword> keywords;
+    for (const char* l : labels) keywords.push_back(RecordKeyword{RecordFilter{RecordFacetKind::network, l}, l, [] {}, nullptr});
+    strip->setKeywords(keywords);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old chips go
+  };
+  // The stops after the strip as Tab reaches them: a chip by its label.
+  auto order = [&] {
+    std::vector<QString> out;
+    for (QWidget* w = strip->nextInFocusChain(); w && w != strip && out.size() < 4; w = w->nextInFocusChain()) {
+      if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible()) continue;
+      if (w == row) out.push_back("row");
+      for (auto* chip : viewsOf<ui::Chip>(strip))
+        if (chip == w || chip->isAncestorOf(w))
+          for (auto* text : viewsOf<ui::StyledText>(chip)) out.push_back(text->text());
+    }
+    return out;
+  };
+  offer({"TCP", "UDP"});
+  EXPECT_EQ(order(), (std::vector<QString>{"TCP", "UDP", "row"}));
+  QWidget* second = nullptr;
+  for (QWidget* w = strip->nextInFocusChain(); w && !second; w = w->nextInFocusChain())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && strip->isAncestorOf(w) && w != row) {
+      w = w->nextInFocusChain();
+      while (w && !((w->focusPolicy() & Qt::TabFocus) && w->isVisible())) w = w->nextInFocusChain();
+      second = w;
+    }
+  ASSERT_NE(second, nullptr);
+  second->setFocus(Qt::TabFocusReason);
+  offer({"TCP", "UDP", "Direct"});
+  EXPECT_EQ(order(), (std::vector<QString>{"TCP", "UDP", "Direct", "row"}));
+  QWidget* now = QApplication::focusWidget();
+  ASSERT_NE(now, nullptr) << "the keys fell to nowhere with the old chip";
+  ASSERT_TRUE(strip->isAncestorOf(now));
+  bool onUdp = false;
+  for (auto* chip : viewsOf<ui::Chip>(strip))
+    if (chip == now || chip->isAncestorOf(now))
+      for (auto* text : viewsOf<ui::StyledText>(chip)) onUdp = text->text() == "UDP";
+  EXPECT_TRUE(onUdp) << "the keys are on the second chip, UDP";
+}
 }  // namespace
 }  // namespace quorvex::pages

@@ -154,8 +154,8 @@ bool focusIn(QWidget* w) {
 
 // By the keyboard: Tab to the bar's update button, Space presses it, the
 // button gives way to a spinner while a file is updating (the focus falls
-// to nowhere); when the update ends the focus is on the button built in
-// its place.
+// off it); when the update ends the focus is on the button built in its
+// place.
 TEST_F(ResourcesScreen, TheUpdateButtonPressedByKeyHasTheFocusAgainWhenTheUpdateEnds) {
   std::unique_ptr<ResourcesAction> action;
   auto own = makeCells({{&state::resourcesActionProvider, [&]() -> std::any { return action.get(); }}});
@@ -202,7 +202,8 @@ TEST_F(ResourcesScreen, TheUpdateButtonPressedByKeyHasTheFocusAgainWhenTheUpdate
   settle();
   ASSERT_EQ(started, 1);
   EXPECT_FALSE(pressed && pressed->isVisible()) << "a spinner stands in its place";
-  EXPECT_FALSE(focusIn(view)) << "the focus fell to nowhere";
+  // It fell to nowhere, or on to the control after the button as it hid.
+  EXPECT_FALSE(focusIn(pressed)) << "the focus is still on the hidden button";
   gate.complete();
   settle();
   QCoreApplication::processEvents();

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPointer>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -476,5 +479,105 @@ TEST(KeyedAnimatedList, ARankingStillOnReorderKeepsItsOffsetWhenItsHalvesTrade) 
   EXPECT_EQ(destroyed, 0);
 }
 
+
+// Keyboard rows: a row that takes Tab, with a button of its own after it.
+struct KeyRows {
+  QWidget window;
+  KeyedAnimatedList* list = nullptr;
+  QWidget* before = nullptr;  // a control drawn above the list
+  std::map<QString, QPointer<QWidget>> rows;
+
+  explicit KeyRows(std::vector<QString> keys) {
+    before = new QWidget(&window);
+    before->setFocusPolicy(Qt::StrongFocus);
+    before->setGeometry(0, 0, 300, 20);
+    KeyedAnimatedList::Args a;
+    a.keys = std::move(keys);
+    a.itemBuilder = [this](const QString& key) {
+      auto* row = new rows_test::FixedRow(40);
+      row->setFocusPolicy(Qt::StrongFocus);
+      auto* chip = new QWidget(row);
+      chip->setFocusPolicy(Qt::StrongFocus);
+      chip->setObjectName(key + " chip");
+      chip->setGeometry(250, 5, 30, 30);
+      row->setObjectName(key);
+      rows[key] = row;
+      return row;
+    };
+    list = new KeyedAnimatedList(a, &window);
+    list->setGeometry(0, 20, 300, 400);
+    window.resize(300, 420);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    list->relayout();
+  }
+  // The names of the Tab stops after `before`, as Tab reaches them.
+  std::vector<QString> order(std::size_t n) const {
+    std::vector<QString> out;
+    for (QWidget* w = before->nextInFocusChain(); w && w != before && out.size() < n; w = w->nextInFocusChain())
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible()) out.push_back(w->objectName());
+    return out;
+  }
+  QString focused() const { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
+};
+
+// Tab reads the rows as they stand, each row's own controls after it,
+// however the rows were made and moved.
+TEST(KeyedAnimatedList, TabReadsTheRowsInTheirShownOrder) {
+  ScopedVirtualClock clock;
+  KeyRows h({"A", "B", "C"});
+  EXPECT_EQ(h.order(6), (std::vector<QString>{"A", "A chip", "B", "B chip", "C", "C chip"}));
+  // A new row made last, shown first; then a ranking that turns them round.
+  h.list->setKeys({"D", "A", "B", "C"});
+  clock->pumpFor(milliseconds(500));
+  EXPECT_EQ(h.order(4), (std::vector<QString>{"D", "D chip", "A", "A chip"}));
+  h.list->setKeys({"C", "B", "A", "D"});
+  clock->pumpFor(milliseconds(500));
+  EXPECT_EQ(h.order(8), (std::vector<QString>{"C", "C chip", "B", "B chip", "A", "A chip", "D", "D chip"}));
+}
+
+// The row with the keys leaves: they go to the row after it, or to the one
+// before when it was the last; a row that only moves keeps them.
+TEST(KeyedAnimatedList, TheKeysOfALeavingRowGoToItsNeighbour) {
+  struct Case {
+    const char* name;
+    const char* focused;
+    std::vector<QString> next;
+    const char* lands;
+  };
+  const Case cases[] = {
+      {"middle row closes", "B", {"A", "C"}, "C"},
+      {"its own control had them", "B chip", {"A", "C"}, "C"},
+      {"last row closes", "C", {"A", "B"}, "B"},
+      {"the row moves", "B", {"B", "C", "A"}, "B"},
+      {"another row closes", "B", {"B", "C"}, "B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedVirtualClock clock;
+    KeyRows h({"A", "B", "C"});
+    QWidget* start = h.window.findChild<QWidget*>(c.focused);
+    ASSERT_NE(start, nullptr);
+    start->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(h.focused(), c.focused);
+    h.list->setKeys(c.next);
+    EXPECT_EQ(h.focused(), c.lands);
+    clock->pumpFor(milliseconds(500));
+    EXPECT_EQ(h.focused(), c.lands);
+  }
+}
+
+// More than fifty changes at once show the new rows at once: the keys go
+// to the row now at the place of theirs.
+TEST(KeyedAnimatedList, TheKeysOfARowReplacedAtOnceStayAtItsPlace) {
+  ScopedVirtualClock clock;
+  KeyRows h({"A", "B", "C"});
+  h.rows["B"]->setFocus(Qt::TabFocusReason);
+  std::vector<QString> next = many("n", 60);
+  h.list->setKeys(next);
+  clock->pumpFor(milliseconds(500));
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(h.focused(), "n1");
+}
 }  // namespace
 }  // namespace quorvex::ui
