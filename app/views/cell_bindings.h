@@ -7,9 +7,8 @@
 // `onFieldChange` fire on changes only (a screen that has just built from
 // the value now); `keep` holds a cell loaded while the screen lives, and
 // `hold` a watch another helper made (`listenPlatformColors`, an override
-// binding's watch). A settings row
-// binds to one field through `cellField` (cell_field.h) instead: the row
-// holds its own watch.
+// binding's watch). A settings row binds to one field through `cellField`
+// (cell_field.h) instead: the row holds its own watch.
 #pragma once
 
 #include "app/providers/state/cell.h"
