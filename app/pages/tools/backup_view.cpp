@@ -136,11 +136,8 @@ QWidget* restoreOptionsDialog(QWidget* parent) {
 
 DavConnectionIndicator::DavConnectionIndicator(std::shared_ptr<tools::DAVConnectionController> controller, QWidget* parent)
     : View(parent), controller_(std::move(controller)) {
-  // The controller is shared with the page and outlives a rebuilt indicator.
-  QPointer<DavConnectionIndicator> self(this);
-  controller_->setListener([self] {
-    if (self) self->follow();
-  });
+  // The controller is the page's and outlives a rebuilt indicator.
+  controller_->setListener(tasks_.guard([this] { follow(); }));
   follow();
 }
 

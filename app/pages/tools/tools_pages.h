@@ -212,6 +212,7 @@ class DavConnectionIndicator : public ui::View {
   std::shared_ptr<tools::DAVConnectionController> controller_;
   std::optional<bool> shown_;
   QWidget* spinner_ = nullptr;
+  TaskScope tasks_;
 };
 
 class WebDAVForm : public views::PageHost {
