@@ -5,10 +5,10 @@
 //   bindings.watchField(state::appSettingProvider, &AppSettingProps::locale, ...);
 // A change of another field of the record fires nothing. `onChange` and
 // `onFieldChange` fire on changes only (a screen that has just built from
-// the value now); `keep` holds a cell loaded while the screen lives. A
-// settings row
-// binds to one field through `cellField` (cell_field.h) instead: the row
-// holds its own watch.
+// the value now); `keep` holds a cell loaded while the screen lives, and
+// `hold` a watch another helper made (`listenPlatformColors`, an override
+// binding's watch). A settings row binds to one field through `cellField`
+// (cell_field.h) instead: the row holds its own watch.
 #pragma once
 
 #include "app/providers/state/cell.h"
@@ -67,6 +67,10 @@ class CellBindings {
   void keep(const P& cell) {
     subscriptions_.push_back(cells_->listen(cell, [](const auto*, const auto&) {}));
   }
+
+  // Holds a watch made elsewhere (a helper over cells whose notifier type
+  // stays private to them) and ends it with the rest.
+  void hold(state::Subscription subscription) { subscriptions_.push_back(std::move(subscription)); }
 
   // Updates a notifier cell with `fn(value)` (the record with a field
   // replaced); an equal result changes nothing.

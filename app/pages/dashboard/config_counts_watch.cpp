@@ -104,7 +104,7 @@ void ConfigCountsWatch::onGroups() {
 
 void ConfigCountsWatch::reload() {
   const std::uint64_t generation = ++generation_;
-  detach(tasks_.start([this, generation] { return load(generation); }));
+  detach(load(generation));
 }
 
 Task<void> ConfigCountsWatch::load(std::uint64_t generation) {

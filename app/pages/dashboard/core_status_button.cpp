@@ -45,12 +45,11 @@ CoreStatusButton::CoreStatusButton(views::AppServices services, QWidget* parent)
       bindings_(services.cells),
       hold_(services.cells.read(state::coreStatusProvider), [this] { rebuild(); }) {
   box_ = new ui::FadeScaleBox(nullptr, Qt::AlignRight | Qt::AlignVCenter, this);
-  status_ = services_.cells.listen(state::coreStatusProvider,
-                                   tasks_.guard([this](const CoreStatus*, CoreStatus s) { hold_.take(s); }));
+  bindings_.onChange(state::coreStatusProvider, [this](CoreStatus s) { hold_.take(s); });
   rebuild();
 }
 
-CoreStatusButton::~CoreStatusButton() { status_.reset(); }
+CoreStatusButton::~CoreStatusButton() { bindings_.clear(); }
 
 void CoreStatusButton::press() {
   detach(services_.run([this] { return handleConnection(this); }));

@@ -65,7 +65,6 @@ class CoreStatusButton : public ui::View {
   std::optional<Shown> built_;
   bool labelled_ = false;
   bool glass_ = false;
-  state::Subscription status_;
   TaskScope tasks_;
 };
 

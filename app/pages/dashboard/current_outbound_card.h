@@ -106,6 +106,8 @@ class CurrentOutboundCard : public ui::View {
   // The theme and texts the children were built with.
   ui::LookStamp look_;
   std::optional<std::string> qualityIp_;
+  // Each made again for the address or the text shown now: one watch each,
+  // not among the card's bindings, which end only together.
   state::Subscription quality_;
   state::Subscription runTime_;
 

@@ -368,10 +368,8 @@ void MemoryInfo::build() {
   h.title = t.memoryInfo();
   h.chevron = mobile;
   if (!mobile) {
-    QPointer<MemoryInfo> self(this);
-    QWidget* button = views::makeDashboardIconButton(ui::Glyphs::chevronRight(), memoryDetailsTooltip(t), [self] {
-      if (self) self->showDetail();
-    });
+    QWidget* button =
+        views::makeDashboardIconButton(ui::Glyphs::chevronRight(), memoryDetailsTooltip(t), [this] { showDetail(); });
     h.trailing = {button};
   }
   auto* column = new DashboardFlex(FlexAxis::column, 0, FlexCross::stretch);
@@ -393,10 +391,7 @@ void MemoryInfo::build() {
   views::DashboardCardArgs args;
   args.semanticLabel = t.memoryInfo();
   if (mobile) {
-    QPointer<MemoryInfo> self(this);
-    args.onTap = [self] {
-      if (self) self->showDetail();
-    };
+    args.onTap = [this] { showDetail(); };
   }
   card_ = new views::DashboardCard(column, args, this);
   card_->setGeometry(rect());

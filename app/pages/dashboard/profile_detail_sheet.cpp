@@ -144,11 +144,9 @@ class ProfileDetailPage : public views::Scaffold {
     ui::IconButtonData preview;
     preview.glyph = ui::Glyphs::visibility();
     preview.tooltip = t.runtimeConfig();
-    QPointer<ProfileDetailPage> self(this);
     const Profile profile = *P;
-    preview.onPressed = [self, services, profile] {
-      if (!self) return;
-      if (ui::Navigator* nav = ui::Navigator::maybeOf(self))
+    preview.onPressed = [this, services, profile] {
+      if (ui::Navigator* nav = ui::Navigator::maybeOf(this))
         detach(nav->push(new ui::FadePageRoute([services, profile]() -> QWidget* {
           return views::buildRoute(services, "profiles/" + std::to_string(profile.id) + "/preview");
         })));
@@ -239,10 +237,8 @@ class DashboardProfilesSheet : public QWidget {
  private:
   void leave() {
     // The handler runs inside the sheet: it goes after the event.
-    QPointer<DashboardProfilesSheet> self(this);
-    QTimer::singleShot(0, this, [self] {
-      if (!self) return;
-      ui::Route* route = ui::Route::of(self);
+    QTimer::singleShot(0, this, [this] {
+      ui::Route* route = ui::Route::of(this);
       // A sheet's page navigator is carried by the sheet's route.
       while (route && route->navigator() && route->navigator()->carriesOuterRoute())
         route = ui::Route::of(route->navigator());

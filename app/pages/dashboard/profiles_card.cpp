@@ -290,7 +290,6 @@ void ProfilesCard::build() {
   const std::optional<Profile> P = services_.cells.read(state::currentProfileProvider);
   const auto& profiles = services_.cells.read(state::profilesProvider);
   const bool several = profiles && profiles->size() > 1;
-  QPointer<ProfilesCard> self(this);
 
   const ui::AppTextStyle figureRamp =
       mobile ? ui::AppTextStyle::title3 : compact ? ui::AppTextStyle::callout : ui::AppTextStyle::headline;
@@ -343,8 +342,8 @@ void ProfilesCard::build() {
     row->setPadding(QMarginsF(0, 0, -8, 0));
     if (P && P->type == ProfileType::url) row->add(syncButton(services_, *P));
     const std::optional<Profile> profile = P;
-    row->add(views::makeDashboardIconButton(ui::Glyphs::chevronRight(), t.details(t.profile()), [self, profile] {
-      if (self) openProfile(self, self->services_, profile);
+    row->add(views::makeDashboardIconButton(ui::Glyphs::chevronRight(), t.details(t.profile()), [this, profile] {
+      openProfile(this, services_, profile);
     }));
     h.trailing.push_back(row);
   }
@@ -359,9 +358,8 @@ void ProfilesCard::build() {
   auto* title = new views::DashboardFitText(P ? QString::fromStdString(P->realLabel()) : t.addProfile(), titleStyle);
   QWidget* switcher = nullptr;
   if (P && several) {
-    switcher = views::makeDashboardIconButton(switchGlyph(), t.switchProfile(), [self] {
-      if (self) detach(showProfilesSheet(self, self->services_));
-    });
+    switcher = views::makeDashboardIconButton(switchGlyph(), t.switchProfile(),
+                                              [this] { detach(showProfilesSheet(this, services_)); });
   }
   if (compact && meta) {
     column->add(new ProfileTitleRow(title, switcher, static_cast<views::DashboardFitText*>(meta)));
@@ -490,9 +488,7 @@ void ProfilesCard::build() {
   args.semanticLabel = t.profile();
   if (mobile || !P) {
     const std::optional<Profile> profile = P;
-    args.onTap = [self, profile] {
-      if (self) openProfile(self, self->services_, profile);
-    };
+    args.onTap = [this, profile] { openProfile(this, services_, profile); };
   }
   builtFit_ = fitAt(width());
   card_ = new views::DashboardCard(column, args, this);

@@ -75,6 +75,7 @@ class ConfigCountsWatch {
   ~ConfigCountsWatch();
   const std::optional<ConfigCounts>& counts() const { return counts_; }
   bool failed() const { return failed_; }
+  TaskScope& taskScope() { return tasks_; }
   // Where the configuration is read from (tests point it at a fixture).
   static void setConfigPathForTesting(std::optional<std::string> path);
   static void resetCacheForTesting();

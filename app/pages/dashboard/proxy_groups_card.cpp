@@ -224,10 +224,9 @@ void ProxyGroupsCard::build() {
   const AppLocalizations& t = currentAppLocalizations();
   const std::vector<Group>& groups = services_.cells.read(state::visibleGroupsStateProvider).value;
   const bool connected = services_.cells.read(state::coreStatusProvider) == CoreStatus::connected;
-  QPointer<ProxyGroupsCard> self(this);
   const views::AppServices services = services_;
-  auto open = [self, services](std::optional<std::string> group) {
-    if (self) detach(showProxiesSheet(self, services, std::move(group)));
+  auto open = [this, services](std::optional<std::string> group) {
+    detach(showProxiesSheet(this, services, std::move(group)));
   };
 
   // Header: count chip (full form), timeout chip, the open chevron.
@@ -244,8 +243,8 @@ void ProxyGroupsCard::build() {
     const state::DelayKey key{g.name, g.testUrl};
     const std::optional<Int> delay = services_.cells.read(state::delayProvider(key));
     if (delay && *delay < 0) ++timedOut;
-    groupBindings_->watch(state::delayProvider(key), [self](const std::optional<Int>&) {
-      if (self && !self->building_) QMetaObject::invokeMethod(self, [self] { if (self) self->build(); }, Qt::QueuedConnection);
+    groupBindings_->watch(state::delayProvider(key), [this](const std::optional<Int>&) {
+      if (!building_) QMetaObject::invokeMethod(this, [this] { build(); }, Qt::QueuedConnection);
     });
   }
   if (timedOut > 0) {
@@ -335,8 +334,8 @@ void ProxyGroupsCard::build() {
           texts->add(groupsLine(selectedText, [](QWidget* c) { return views::DashboardText::label(c); }, this));
           texts->setCenterMain(true);
           content->add(texts, 1);
-          groupBindings_->watch(state::selectedProxyNameProvider(g.name), [self](const std::optional<std::string>&) {
-            if (self && !self->building_) QMetaObject::invokeMethod(self, [self] { if (self) self->build(); }, Qt::QueuedConnection);
+          groupBindings_->watch(state::selectedProxyNameProvider(g.name), [this](const std::optional<std::string>&) {
+            if (!building_) QMetaObject::invokeMethod(this, [this] { build(); }, Qt::QueuedConnection);
           });
           views::DashboardBlockArgs ba;
           ba.radius = 20;

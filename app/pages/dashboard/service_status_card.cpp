@@ -394,10 +394,7 @@ void ServiceStatusCard::build() {
   delete card_;
   chip_ = nullptr;
   checkAll_ = open_ = nullptr;
-  QPointer<ServiceStatusCard> self(this);
-  auto openSheet = [self] {
-    if (self) detach(showServiceStatusSheet(self, self->services_));
-  };
+  auto openSheet = [this] { detach(showServiceStatusSheet(this, services_)); };
 
   views::DashboardCardHeaderArgs h;
   h.glyph = serviceShieldGlyph();
@@ -422,8 +419,8 @@ void ServiceStatusCard::build() {
         checkAll_ = box;
       } else {
         std::vector<ServiceTarget> targets = shown;
-        checkAll_ = views::makeDashboardIconButton(serviceCheckAllGlyph(), t.serviceCheckAll(), [self, targets] {
-          if (self) self->services_.cells.notifier(state::serviceStatusProvider).refresh(targets);
+        checkAll_ = views::makeDashboardIconButton(serviceCheckAllGlyph(), t.serviceCheckAll(), [this, targets] {
+          services_.cells.notifier(state::serviceStatusProvider).refresh(targets);
         });
         buttons->add(checkAll_);
       }
@@ -458,10 +455,7 @@ void ServiceStatusCard::syncShown(std::set<ServiceTarget> shown, int count) {
   if (syncScheduled_) return;
   syncScheduled_ = true;
   // Watching changes the prober's state: never while building.
-  QPointer<ServiceStatusCard> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->applySync();
-  });
+  QTimer::singleShot(0, this, [this] { applySync(); });
 }
 
 void ServiceStatusCard::applySync() {

@@ -174,12 +174,9 @@ class ServiceRow : public ui::View {
     }
     a.padding = QMarginsF(12, 0, 16, 0);
     a.horizontalGap = 12;
-    QPointer<ServiceRow> self(this);
     const ServiceTarget t = target_;
     if (!probing)
-      a.onTap = [self, t] {
-        if (self) self->services_.cells.notifier(state::serviceStatusProvider).refresh({t});
-      };
+      a.onTap = [this, t] { services_.cells.notifier(state::serviceStatusProvider).refresh({t}); };
     item_ = new ui::DecorationListItem(std::move(a), this);
     item_->setGeometry(rect());
     item_->show();
@@ -243,21 +240,17 @@ class ServiceStatusSheetPage : public views::Scaffold {
     const auto& probe = services_.cells.read(state::serviceStatusProvider);
     const state::ServiceTargets all = targets();
     const bool busy = std::any_of(all.begin(), all.end(), [&](ServiceTarget x) { return probe.isLoading(x); });
-    QPointer<ServiceStatusSheetPage> self(this);
     ui::IconButtonData check;
     check.glyph = serviceCheckAllGlyph();
     check.tooltip = t.serviceCheckAll();
     check.isLoading = busy;
-    check.onPressed = [self, all] {
-      if (self) self->services_.cells.notifier(state::serviceStatusProvider).refresh(all);
-    };
+    check.onPressed = [this, all] { services_.cells.notifier(state::serviceStatusProvider).refresh(all); };
     ui::IconButtonData manage;
     manage.glyph = manageGlyph();
     manage.tooltip = t.serviceManage();
     const views::AppServices s = services_;
-    manage.onPressed = [self, s] {
-      if (!self) return;
-      if (ui::Navigator* nav = ui::Navigator::maybeOf(self))
+    manage.onPressed = [this, s] {
+      if (ui::Navigator* nav = ui::Navigator::maybeOf(this))
         detach(nav->push(new ui::PagedSheetRoute([s]() -> QWidget* { return makeServiceManageView(s); })));
     };
     a.actions = {check, manage};

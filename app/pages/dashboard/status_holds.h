@@ -64,6 +64,7 @@ class ProbeStartHold {
   void cancel();
   std::function<void()> onChange_;
   std::optional<Scheduler::TimerId> timer_;
+  // Made by listen(), on the cells its card hands it after construction.
   state::Subscription proxied_;
   TaskScope tasks_;
 };

@@ -23,7 +23,7 @@ AddedRulesView::AddedRulesView(views::AppServices services, QWidget* parent)
     : View(parent), services_(services), bindings_(services.cells) {
   const AppLocalizations& t = addedRulesTexts();
   state::Container* cells = &services_.cells;
-  QPointer<AddedRulesView> self(this);
+  // The editor is the page's child: its callbacks run while the page lives.
   views::ListEditorPageArgs<Rule, Int> a;
   a.title = t.addedRules();
   a.itemLabel = t.rule();
@@ -34,29 +34,23 @@ AddedRulesView::AddedRulesView(views::AppServices services, QWidget* parent)
     if (!v.data) return std::nullopt;
     return *v.data;
   };
-  a.itemBuilder = [self](const Rule& rule, const views::ListEditorRow& row) -> QWidget* {
+  a.itemBuilder = [this](const Rule& rule, const views::ListEditorRow& row) -> QWidget* {
     views::RuleItemArgs r;
     r.rule = rule;
     r.selected = row.selected;
     r.selecting = row.selecting;
     r.onToggle = row.toggle;
-    r.onEdit = [self](const Rule& edited) {
-      if (self) self->edit(edited);
-    };
+    r.onEdit = [this](const Rule& edited) { edit(edited); };
     return new views::RuleItem(std::move(r));
   };
   a.onReorder = [cells](std::size_t from, std::size_t to) {
     detach(cells->notifier(state::globalRulesProvider).order(from, to));
   };
-  a.onAdd = [self] {
-    if (self) self->add();
-  };
+  a.onAdd = [this] { add(); };
   ui::IconButtonData quick;
   quick.glyph = views::ruleQuickActionsGlyph();
   quick.tooltip = t.quickActions();
-  quick.onPressed = [self] {
-    if (self) self->quickActions();
-  };
+  quick.onPressed = [this] { quickActions(); };
   a.extraActions = {quick};
   a.itemExtent = views::ruleItemHeight(nullptr);
   a.idOf = [](const Rule& r) { return r.id; };
@@ -72,13 +66,13 @@ AddedRulesView::AddedRulesView(views::AppServices services, QWidget* parent)
   editor_ = editor;
   editor_->show();
   setFocusProxy(editor_);
-  bindings_.watch(state::globalRulesProvider, [self](const auto&) {
-    if (self && self->editor_) self->editor_->refresh();
+  bindings_.watch(state::globalRulesProvider, [this](const auto&) {
+    if (editor_) editor_->refresh();
   });
   // Back with a selection only clears it.
-  new ui::PopGuard(this, [self](QWidget*) -> Task<bool> {
-    if (self && self->editor_ && self->editor_->selecting()) {
-      self->editor_->clearSelection();
+  new ui::PopGuard(this, [this](QWidget*) -> Task<bool> {
+    if (editor_ && editor_->selecting()) {
+      editor_->clearSelection();
       return Task<bool>::fromValue(false);
     }
     return Task<bool>::fromValue(true);
@@ -128,12 +122,11 @@ QWidget* addedRulesRoute(const views::AppServices& services, const views::RouteA
   auto* view = new AddedRulesView(services);
   if (auto sheet = args.value("sheet")) {
     if (*sheet != "add" && *sheet != "presets") throw views::RouteError("unknown sheet: " + *sheet + " (add or presets)");
-    QPointer<AddedRulesView> self(view);
     const bool add = *sheet == "add";
-    QTimer::singleShot(300, view, [self, add] {
-      if (!self) return;
-      if (add) self->add();
-      else self->quickActions();
+    // Ends with the page it is timed on.
+    QTimer::singleShot(300, view, [view, add] {
+      if (add) view->add();
+      else view->quickActions();
     });
   }
   return view;

@@ -13,7 +13,6 @@
 #include "app/views/forms/entry_dialog.h"
 #include "app/views/forms/form_page.h"
 
-#include <QPointer>
 #include <QResizeEvent>
 
 Q_DECLARE_METATYPE(quorvex::Filter)
@@ -102,7 +101,7 @@ void FilterForm::submit() {
   submitting_ = true;
   regexError_.reset();
   refresh();
-  detach(tasks_.start([this, f] { return runCheck(f); }));
+  detach(runCheck(f));
 }
 
 Task<void> FilterForm::runCheck(Filter filter) {
@@ -128,10 +127,8 @@ Task<std::optional<Filter>> showFilterForm(QWidget* context, FilterFormArgs args
       context,
       [args]() -> QWidget* {
         auto* form = new FilterForm(args, nullptr);
-        QPointer<FilterForm> self(form);
-        form->setOnDone([self](const Filter& f) {
-          if (self) views::closeRouteWith(self, QVariant::fromValue(f));
-        });
+        // Called by the form itself.
+        form->setOnDone([form](const Filter& f) { views::closeRouteWith(form, QVariant::fromValue(f)); });
         return form;
       },
       ui::SheetProps{});
@@ -145,51 +142,42 @@ Task<std::optional<Filter>> showFilterForm(QWidget* context, FilterFormArgs args
 FiltersView::FiltersView(const views::AppServices& services, QWidget* parent)
     : View(parent), services_(services), openForm_(showFilterForm) {
   const AppLocalizations& t = currentAppLocalizations();
-  QPointer<FiltersView> self(this);
+  // The editor is the page's child: its callbacks run while the page lives.
   views::ListEditorPageArgs<Filter, std::string> a;
   a.title = t.filters();
-  a.itemsOf = [self]() -> std::optional<std::vector<Filter>> {
-    if (!self) return std::vector<Filter>{};
-    return self->filters();
-  };
-  a.itemBuilder = [self](const Filter& f, const views::ListEditorRow& row) -> QWidget* {
+  a.itemsOf = [this]() -> std::optional<std::vector<Filter>> { return filters(); };
+  a.itemBuilder = [this](const Filter& f, const views::ListEditorRow& row) -> QWidget* {
     ui::SelectedDecorationListItem::Args r;
     r.selected = row.selected;
     r.selecting = row.selecting;
     r.title = new ui::EmojiText(QString::fromStdString(f.label), std::nullopt, 1);
     r.subtitle = new views::FilterRegexText(QString::fromStdString(f.regex));
     r.onToggle = row.toggle;
-    r.onTap = [self, f, selecting = row.selecting, toggle = row.toggle] {
+    r.onTap = [this, f, selecting = row.selecting, toggle = row.toggle] {
       if (selecting) {
         if (toggle) toggle();
         return;
       }
-      if (self) detach(self->services_.run([self, f] { return self->handleAddOrUpdate(f); }));
+      detach(services_.run([this, f] { return handleAddOrUpdate(f); }));
     };
     return new ui::SelectedDecorationListItem(r);
   };
-  a.onReorder = [self](std::size_t from, std::size_t to) {
-    if (self) self->handleReorder(from, to);
-  };
-  a.onAdd = [self] {
-    if (self) detach(self->services_.run([self] { return self->handleAddOrUpdate(std::nullopt); }));
-  };
+  a.onReorder = [this](std::size_t from, std::size_t to) { handleReorder(from, to); };
+  a.onAdd = [this] { detach(services_.run([this] { return handleAddOrUpdate(std::nullopt); })); };
   a.emptyText = t.noFiltersYet();
   a.idOf = [](const Filter& f) { return f.label; };
-  a.onDelete = [self](const std::vector<std::string>& labels) {
-    if (self) self->handleDelete(std::set<std::string>(labels.begin(), labels.end()));
+  a.onDelete = [this](const std::vector<std::string>& labels) {
+    handleDelete(std::set<std::string>(labels.begin(), labels.end()));
   };
   a.searchTextsOf = [](const Filter& f) { return OptionalTexts{f.label, f.regex}; };
   a.dialogs = services_.dialogService;
   editor_ = new views::ListEditorPage<Filter, std::string>(std::move(a), this);
-  watching_ = services_.cells.listenSelect(
-      state::appSettingProvider, [](const AppSettingProps& p) { return p.filters; },
-      [self](const auto*, const auto&) {
-        if (self && self->editor_) self->editor_->refresh();
-      });
+  bindings_.onFieldChange(state::appSettingProvider, &AppSettingProps::filters, [this](const auto&) {
+    if (editor_) editor_->refresh();
+  });
 }
 
-FiltersView::~FiltersView() { watching_.reset(); }
+FiltersView::~FiltersView() { bindings_.clear(); }
 
 Filters FiltersView::filters() const { return services_.cells.read(state::appSettingProvider).filters; }
 
@@ -203,10 +191,10 @@ void FiltersView::save(Filters list) {
 Task<void> FiltersView::handleAddOrUpdate(std::optional<Filter> filter) {
   FilterFormArgs args;
   args.filter = filter;
-  QPointer<FiltersView> self(this);
-  args.checkRegex = [self](std::string regex) -> Task<std::optional<QString>> {
-    if (!self) return Task<std::optional<QString>>::fromValue(std::nullopt);
-    return self->checkRegex(std::move(regex));
+  // The form may outlive the page: past it, nothing is checked.
+  args.checkRegex = [this, life = tasks_.watch()](std::string regex) -> Task<std::optional<QString>> {
+    if (!life) return Task<std::optional<QString>>::fromValue(std::nullopt);
+    return checkRegex(std::move(regex));
   };
   const std::optional<std::string> edited = filter ? std::optional<std::string>(filter->label) : std::nullopt;
   args.takenLabels = settings::takenFilterLabels(filters(), edited);

@@ -8,6 +8,7 @@
 #include "app/models/app_settings.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/list_editor_page.h"
 #include "app/views/page_host.h"
 
@@ -54,6 +55,7 @@ class FilterForm : public views::PageHost {
   views::FormPage* page() const { return page_; }
   views::FormRow* labelRow() const { return labelRow_; }
   views::FormRow* regexRow() const { return regexRow_; }
+  TaskScope& taskScope() { return tasks_; }
 
  private:
   Task<void> runCheck(Filter filter);
@@ -100,7 +102,7 @@ class FiltersView : public ui::View {
   views::AppServices services_;
   views::ListEditorPage<Filter, std::string>* editor_ = nullptr;
   FormOpener openForm_;
-  state::Subscription watching_;
+  views::CellBindings bindings_{services_.cells};
   TaskScope tasks_;
 };
 

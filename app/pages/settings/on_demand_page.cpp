@@ -76,23 +76,16 @@ OnDemandView::OnDemandView(const views::AppServices& services, QWidget* parent)
     : PageHost(parent), services_(services), tag_(uniqueId()), asker_(showTextInput), openSettings_(openLocationSettings) {
   scaffold_ = new views::Scaffold(views::ScaffoldArgs{}, this);
   hostPage(scaffold_);
-  QPointer<OnDemandView> self(this);
-  auto changed = [self](const auto*, const auto&) {
-    if (self) self->rebuild();
-  };
-  listWatch_ = services_.cells.listen(state::excludeSSIDsProvider, changed);
-  selectionWatch_ = services_.cells.listen(state::itemsProvider(tag_), changed);
-  permissionWatch_ = services_.cells.listenSelect(
+  auto changed = [this](const auto&) { rebuild(); };
+  bindings_.onChange(state::excludeSSIDsProvider, changed);
+  bindings_.onChange(state::itemsProvider(tag_), changed);
+  bindings_.onFieldChange(
       state::locationPermissionsProvider, [](WifiSsidPermission p) { return p == WifiSsidPermission::granted; },
       changed);
   rebuild();
 }
 
-OnDemandView::~OnDemandView() {
-  listWatch_.reset();
-  selectionWatch_.reset();
-  permissionWatch_.reset();
-}
+OnDemandView::~OnDemandView() { bindings_.clear(); }
 
 TextList OnDemandView::ssids() const { return services_.cells.read(state::excludeSSIDsProvider); }
 
@@ -178,8 +171,7 @@ void OnDemandView::tapRow(const std::string& name) {
     toggle(name);
     return;
   }
-  QPointer<OnDemandView> self(this);
-  detach(services_.run([self, name] { return self->handleAddOrUpdate(name); }));
+  detach(services_.run([this, name] { return handleAddOrUpdate(name); }));
 }
 
 Task<void> OnDemandView::promptLocationSettings() {
@@ -221,24 +213,18 @@ QWidget* OnDemandView::ssidRow(std::size_t index, std::size_t count) {
   const TextList list = ssids();
   const std::string name = index < list.size() ? list[index] : std::string();
   const std::set<std::string> selected = selection();
-  QPointer<OnDemandView> self(this);
   ui::SelectedDecorationListItem::Args a;
   a.selected = selected.count(name) != 0;
   a.selecting = !selected.empty();
   a.title = odText(QString::fromStdString(name), 2);
-  a.onToggle = [self, name] {
-    if (self) self->toggle(name);
-  };
-  a.onTap = [self, name] {
-    if (self) self->tapRow(name);
-  };
+  a.onToggle = [this, name] { toggle(name); };
+  a.onTap = [this, name] { tapRow(name); };
   auto* row = new ui::SelectedDecorationListItem(a);
   return new SettingsPlacedRow(new ui::ReorderDragStartListener(index, true, row), ui::itemPositionOf(index, count));
 }
 
 void OnDemandView::rebuild() {
   const AppLocalizations& t = settingsTexts(this);
-  QPointer<OnDemandView> self(this);
   const TextList list = ssids();
   const bool isGranted = granted();
 
@@ -252,9 +238,7 @@ void OnDemandView::rebuild() {
   }
   auto* button = new AuthorizeButton(
       isGranted,
-      [self] {
-        if (self) detach(self->services_.run([self] { return self->handleRequestLocationPermission(); }));
-      },
+      [this] { detach(services_.run([this] { return handleRequestLocationPermission(); })); },
       style, this);
   authorize_ = button;
   ui::DecorationListItem::Args p;
@@ -266,16 +250,14 @@ void OnDemandView::rebuild() {
   // The list header.
   std::vector<ui::IconButtonData> actions;
   if (selection().empty()) {
-    actions.push_back({.glyph = views::AppGlyphs::plus(), .onPressed = [self] {
-                         if (self) detach(self->services_.run([self] { return self->handleAddOrUpdate(std::nullopt); }));
+    actions.push_back({.glyph = views::AppGlyphs::plus(), .onPressed = [this] {
+                         detach(services_.run([this] { return handleAddOrUpdate(std::nullopt); }));
                        }, .tooltip = t.add()});
   } else {
-    actions.push_back({.glyph = views::AppGlyphs::trash(), .onPressed = [self] {
-                         if (self) self->handleDelete();
-                       }, .tooltip = t.delete_()});
-    actions.push_back({.glyph = ui::Glyphs::selectAll(), .onPressed = [self] {
-                         if (self) self->handleSelectAll();
-                       }, .tooltip = t.selectAll()});
+    actions.push_back({.glyph = views::AppGlyphs::trash(), .onPressed = [this] { handleDelete(); },
+                       .tooltip = t.delete_()});
+    actions.push_back({.glyph = ui::Glyphs::selectAll(), .onPressed = [this] { handleSelectAll(); },
+                       .tooltip = t.selectAll()});
   }
   std::vector<QWidget*> head{prerequisites, new ui::ListHeader(t.excludeSsids(), std::move(actions))};
   if (list.empty())
@@ -287,10 +269,8 @@ void OnDemandView::rebuild() {
   ui::OrmellReorderableListView::Options o;
   o.itemCount = list.size();
   const std::size_t count = list.size();
-  o.itemBuilder = [self, count](std::size_t i) -> QWidget* { return self ? self->ssidRow(i, count) : new ui::View(); };
-  o.onReorder = [self](std::size_t from, std::size_t to) {
-    if (self) self->handleReorder(from, to);
-  };
+  o.itemBuilder = [this, count](std::size_t i) -> QWidget* { return ssidRow(i, count); };
+  o.onReorder = [this](std::size_t from, std::size_t to) { handleReorder(from, to); };
   o.header = header;
   o.footer = new ui::ListFooter(t.excludeSsidsDesc());
   o.padding = ui::EdgeInsets{16, ui::sectionsTopPadding(this), 16, ui::bottomInset(this) + 16};

@@ -10,6 +10,7 @@
 #include "app/ui_toolkit/rows/reorderable_list.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/page_host.h"
 
 #include <QPointer>
@@ -90,7 +91,7 @@ class OnDemandView : public views::PageHost {
   QPointer<AuthorizeButton> authorize_;
   TextAsker asker_;
   std::function<void()> openSettings_;
-  state::Subscription listWatch_, selectionWatch_, permissionWatch_;
+  views::CellBindings bindings_{services_.cells};
   TaskScope tasks_;
 };
 

@@ -331,23 +331,21 @@ OverrideList::OverrideList(const views::AppServices& services, OverrideBindingPt
   sliver_ = std::make_unique<ui::WidgetSliver>(column_, scroll_);
   scroll_->setSlivers({sliver_.get()});
   if (auto issues = binding_->issues()) {
-    QPointer<OverrideList> self(this);
-    issuesWatch_ = issues([self](const IssueList& list) {
-      if (!self) return;
+    bindings_.hold(issues([this](const IssueList& list) {
       if (list.empty()) {
-        self->banner_->setMessage(std::nullopt);
+        banner_->setMessage(std::nullopt);
         return;
       }
       QStringList lines;
-      for (const CustomIssue& i : list) lines << customIssueText(i, textsOf(self));
-      self->banner_->setMessage(lines.join(QLatin1Char('\n')));
-    });
+      for (const CustomIssue& i : list) lines << customIssueText(i, textsOf(this));
+      banner_->setMessage(lines.join(QLatin1Char('\n')));
+    }));
   }
   sync();
 }
 
 OverrideList::~OverrideList() {
-  issuesWatch_.reset();
+  bindings_.clear();
   scroll_->setSlivers({});
 }
 
@@ -444,28 +442,21 @@ OverrideView::OverrideView(const views::AppServices& services, OverrideBindingPt
   list_->installEventFilter(this);
   empty_->installEventFilter(this);
   syncShown();
-  QPointer<OverrideView> self(this);
-  watching_ = binding_->watch([self] {
-    if (self) self->sync();
-  });
+  bindings_.hold(binding_->watch([this] { sync(); }));
 }
 
-OverrideView::~OverrideView() { watching_.reset(); }
+OverrideView::~OverrideView() { bindings_.clear(); }
 
 void OverrideView::rebuildEmpty() {
   const AppLocalizations& t = textsOf(this);
-  QPointer<OverrideView> self(this);
   auto* action = new ui::TonalButton(ui::TonalButtonSize::bar, views::FormPageGlyphs::plus(), binding_->addEntry(t),
-                                     [self] {
-                                       if (self) self->handleAdd();
-                                     });
+                                     [this] { handleAdd(); });
   empty_ = new ui::NullStatus(views::illustrationOf(illustration_), t.nullTip(binding_->entries(t)),
                               binding_->description(t), action);
 }
 
 void OverrideView::rebuildBar() {
   const AppLocalizations& t = textsOf(this);
-  QPointer<OverrideView> self(this);
   views::ScaffoldArgs s = scaffold_->args();
   s.title = binding_->title(t);
   s.actions.clear();
@@ -474,15 +465,11 @@ void OverrideView::rebuildBar() {
     add.glyph = views::FormPageGlyphs::plus();
     add.tooltip = binding_->addEntry(t);
     if (binding_->canAdd())
-      add.onPressed = [self] {
-        if (self) self->handleAdd();
-      };
+      add.onPressed = [this] { handleAdd(); };
     s.actions.push_back(add);
   }
   if (binding_->hasQuickEdit()) {
-    s.actions.push_back(views::customQuickEditAction(this, [self] {
-      if (self) self->handleQuickEdit();
-    }));
+    s.actions.push_back(views::customQuickEditAction(this, [this] { handleQuickEdit(); }));
   }
   scaffold_->setArgs(std::move(s));
 }
@@ -510,10 +497,7 @@ bool OverrideView::eventFilter(QObject* watched, QEvent* event) {
   // The page's arrival shows every child again; the panel not on show goes
   // back out of sight.
   if (event->type() == QEvent::Show && (watched == list_ || watched == empty_)) {
-    QPointer<OverrideView> self(this);
-    QTimer::singleShot(0, this, [self] {
-      if (self) self->syncShown();
-    });
+    QTimer::singleShot(0, this, [this] { syncShown(); });
   }
   return View::eventFilter(watched, event);
 }
@@ -523,12 +507,11 @@ void OverrideView::showEvent(QShowEvent* event) {
   syncShown();
 }
 
-void OverrideView::handleAdd() { detach(showOverrideAddSheet(this, binding_, alive_)); }
+void OverrideView::handleAdd() { detach(showOverrideAddSheet(this, binding_, tasks_.watch())); }
 
 void OverrideView::handleQuickEdit() {
   if (!binding_->hasQuickEdit()) return;
   const QString initial = QString::fromStdString(binding_->quickEditText());
-  QPointer<OverrideView> self(this);
   EditorPageArgs a;
   a.title = binding_->title(textsOf(this));
   a.content = initial;
@@ -536,11 +519,13 @@ void OverrideView::handleQuickEdit() {
   a.schema = binding_->schema();
   // No Save here (the edit applies as the editor closes), yet it is typed in.
   a.readOnly = false;
-  a.onPop = [self, initial](QWidget*, const QString&, EditorContentPtr content) -> Task<bool> {
+  // The editor is a route of its own and may outlive the page: past it, the
+  // edit just leaves.
+  a.onPop = [this, life = tasks_.watch(), initial](QWidget*, const QString&, EditorContentPtr content) -> Task<bool> {
     auto reading = content->readText();
     const QString edited = co_await reading;
-    if (!self) co_return true;
-    auto leaving = self->handleQuickEditPop(edited, initial);
+    if (!life) co_return true;
+    auto leaving = handleQuickEditPop(edited, initial);
     co_return co_await leaving;
   };
   const views::AppServices services = services_;
@@ -584,14 +569,11 @@ OverrideSection::OverrideSection(const views::AppServices& services, QString tit
       binding_(std::move(binding)),
       leadingKeys_(std::move(leadingKeys)) {
   for (QWidget* w : leading) leading_.push_back(w);
-  QPointer<OverrideSection> self(this);
-  watching_ = binding_->watch([self] {
-    if (self) self->sync();
-  });
+  bindings_.hold(binding_->watch([this] { sync(); }));
   sync();
 }
 
-OverrideSection::~OverrideSection() { watching_.reset(); }
+OverrideSection::~OverrideSection() { bindings_.clear(); }
 
 void OverrideSection::sync() {
   const AppLocalizations& t = textsOf(this);
@@ -607,12 +589,8 @@ void OverrideSection::sync() {
   for (KeyId k : added) entries.push_back({keyName(k), buildOverrideEntry(services_, binding_, k)});
   addRow_ = nullptr;
   if (added.size() < binding_->values().size()) {
-    QPointer<OverrideSection> self(this);
     const OverrideBindingPtr binding = binding_;
-    std::weak_ptr<char> alive = alive_;
-    auto open = [self, binding, alive] {
-      if (self) detach(showOverrideAddSheet(self, binding, alive));
-    };
+    auto open = [this, binding] { detach(showOverrideAddSheet(this, binding, tasks_.watch())); };
     ui::TextStyle style;
     if (auto scheme = ui::contextColorScheme(this)) style.color = scheme->primary;
     addColor_ = style.color;
@@ -651,7 +629,7 @@ void OverrideSection::layoutChildren() {
 
 // ---- the add sheet ----
 
-Task<QVariant> showOverrideAddSheet(QWidget* context, OverrideBindingPtr binding, std::weak_ptr<char> alive) {
+Task<QVariant> showOverrideAddSheet(QWidget* context, OverrideBindingPtr binding, LifeWatch alive) {
   const AppLocalizations& t = textsOf(context);
   std::vector<KeyId> candidates;
   const auto added = binding->added();
@@ -671,7 +649,7 @@ Task<QVariant> showOverrideAddSheet(QWidget* context, OverrideBindingPtr binding
   };
   a.onSelected = [binding, alive](const KeyId& k) {
     // A pick after the page that opened the sheet has gone is ignored.
-    if (alive.expired()) return;
+    if (!alive) return;
     binding->add(k);
   };
   a.removeOnSelect = true;

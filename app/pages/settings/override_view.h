@@ -11,6 +11,7 @@
 #include "app/ui_toolkit/color.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/null_status_illustration.h"
 #include "app/views/page_host.h"
 
@@ -102,7 +103,7 @@ class OverrideList : public ui::View {
   QWidget* gap_ = nullptr;
   QWidget* footer_ = nullptr;
   bool firstSync_ = true;
-  state::Subscription issuesWatch_;
+  views::CellBindings bindings_{services_.cells};
 };
 
 class OverrideView : public views::PageHost {
@@ -143,8 +144,7 @@ class OverrideView : public views::PageHost {
   ui::NullStatus* empty_ = nullptr;
   bool wasEmpty_ = true;
   bool couldAdd_ = true;
-  state::Subscription watching_;
-  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+  views::CellBindings bindings_{services_.cells};
   TaskScope tasks_;
 };
 
@@ -159,6 +159,7 @@ class OverrideSection : public ui::View {
                   std::vector<QString> leadingKeys = {});
   ~OverrideSection() override;
   bool hasAddRow() const { return addRow_ != nullptr; }
+  TaskScope& taskScope() { return tasks_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
@@ -176,12 +177,12 @@ class OverrideSection : public ui::View {
   std::vector<QString> leadingKeys_;
   QWidget* section_ = nullptr;
   QWidget* addRow_ = nullptr;
-  state::Subscription watching_;
-  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+  views::CellBindings bindings_{services_.cells};
+  TaskScope tasks_;
 };
 
 // Opens the add sheet: the keys not yet added, fixed when it opens; a pick
 // adds the key while `alive` lasts. Completes when the sheet closes.
-Task<QVariant> showOverrideAddSheet(QWidget* context, OverrideBindingPtr binding, std::weak_ptr<char> alive);
+Task<QVariant> showOverrideAddSheet(QWidget* context, OverrideBindingPtr binding, LifeWatch alive);
 
 }  // namespace quorvex::pages

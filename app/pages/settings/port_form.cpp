@@ -152,7 +152,8 @@ void PortForm::handleUpdate() {
 
 Task<void> PortForm::handleReset() {
   const AppLocalizations& t = currentAppLocalizations();
-  std::weak_ptr<char> alive = alive_;
+  // Not bound to the form: the reset stands when the form has gone meanwhile,
+  // and only the close needs the form.
   QPointer<PortForm> self(this);
   state::Container* cells = &services_.cells;
   MessageOptions o;
@@ -170,7 +171,7 @@ Task<void> PortForm::handleReset() {
     p.tproxyPort = 0;
     return p;
   });
-  if (!alive.expired() && self) self->close();
+  if (self) self->close();
 }
 
 void PortForm::close() { views::closeRouteWith(this, QVariant(true)); }

@@ -65,7 +65,6 @@ class PortForm : public views::PageHost {
   std::array<std::unique_ptr<ui::FocusNode>, kPortFieldCount> focus_;
   std::array<views::FormRow*, kPortFieldCount> rows_{};
   views::FormPage* page_ = nullptr;
-  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 // Opens the form as a form sheet; completes when it closes.

@@ -39,21 +39,13 @@ UserAgentsView::UserAgentsView(const views::AppServices& services, QWidget* pare
     : PageHost(parent), services_(services), asker_(showTextInput) {
   scaffold_ = new views::Scaffold(views::ScaffoldArgs{}, this);
   hostPage(scaffold_);
-  QPointer<UserAgentsView> self(this);
-  auto changed = [self](const auto*, const auto&) {
-    if (self) self->rebuild();
-  };
-  listWatch_ = services_.cells.listenSelect(
-      state::appSettingProvider, [](const AppSettingProps& p) { return p.userAgents; }, changed);
-  choiceWatch_ = services_.cells.listenSelect(
-      state::patchDirarConfigProvider, [](const PatchDirarConfig& c) { return c.globalUa; }, changed);
+  auto changed = [this](const auto&) { rebuild(); };
+  bindings_.onFieldChange(state::appSettingProvider, &AppSettingProps::userAgents, changed);
+  bindings_.onFieldChange(state::patchDirarConfigProvider, &PatchDirarConfig::globalUa, changed);
   rebuild();
 }
 
-UserAgentsView::~UserAgentsView() {
-  listWatch_.reset();
-  choiceWatch_.reset();
-}
+UserAgentsView::~UserAgentsView() { bindings_.clear(); }
 
 std::vector<std::string> UserAgentsView::entries() const {
   return settings::visibleUserAgents(services_.cells.read(state::appSettingProvider).userAgents, selected());
@@ -142,13 +134,10 @@ void UserAgentsView::handleReorder(std::size_t from, std::size_t to) {
 
 QWidget* UserAgentsView::defaultRow(std::size_t count) {
   const AppLocalizations& t = settingsTexts(this);
-  QPointer<UserAgentsView> self(this);
   ui::DecorationListItem::Args h;
   h.title = new ui::EmojiText(t.defaultText(), std::nullopt, 1);
   h.trailing = uaCheckMark(this, !selected());
-  h.onTap = [self] {
-    if (self) self->select(std::nullopt);
-  };
+  h.onTap = [this] { select(std::nullopt); };
   return new SettingsPlacedRow(new ui::DecorationListItem(h), uaPosition(0, count + 1));
 }
 
@@ -157,23 +146,19 @@ QWidget* UserAgentsView::entryRow(std::size_t index, std::size_t count) {
   const std::string entry = index < shown.size() ? shown[index] : std::string();
   const bool on = selected() && *selected() == entry;
   const AppLocalizations& t = settingsTexts(this);
-  QPointer<UserAgentsView> self(this);
-  auto edit = [self, entry] {
-    if (self) detach(self->services_.run([self, entry] { return self->handleEdit(entry); }));
-  };
-  auto remove = [self, entry] {
-    if (self) detach(self->services_.run([self, entry] { return self->handleDelete(entry); }));
-  };
+  auto edit = [this, entry] { detach(services_.run([this, entry] { return handleEdit(entry); })); };
+  auto remove = [this, entry] { detach(services_.run([this, entry] { return handleDelete(entry); })); };
   auto* editButton = new ui::IconButton(new ui::GlyphIcon(ui::Glyphs::edit()), {.onPressed = edit, .tooltip = t.edit()});
   ui::DecorationListItem::Args a;
   a.title = new ui::EmojiText(QString::fromStdString(entry), std::nullopt, 2);
   a.trailing = new SettingsRowBox({uaCheckMark(this, on), editButton});
-  a.onTap = [self, entry] {
-    if (self) self->select(entry);
-  };
+  a.onTap = [this, entry] { select(entry); };
   auto* row = new ui::DecorationListItem(a);
-  std::vector<ui::PopupMenuItem> menu{{.label = t.edit(), .glyph = ui::Glyphs::edit(), .action = edit},
-                                      {.label = t.delete_(), .glyph = views::AppGlyphs::trash(), .action = remove,
+  // The menu may outlive the page: its items are guarded by the page's scope.
+  std::vector<ui::PopupMenuItem> menu{{.label = t.edit(), .glyph = ui::Glyphs::edit(), .action = tasks_.guard(edit)},
+                                      {.label = t.delete_(),
+                                       .glyph = views::AppGlyphs::trash(),
+                                       .action = tasks_.guard(remove),
                                        .destructive = true}};
   // The list's item index: "Default" is item 0.
   QWidget* wrapped = new ui::SortableItem(index + 1, new ui::ContextMenuRegion(std::move(menu), row));
@@ -183,18 +168,16 @@ QWidget* UserAgentsView::entryRow(std::size_t index, std::size_t count) {
 void UserAgentsView::rebuild() {
   const AppLocalizations& t = settingsTexts(this);
   const std::vector<std::string> shown = entries();
-  QPointer<UserAgentsView> self(this);
   // "Default" is the list's first item, so that it and the entries form one
   // card; it never moves and nothing lands above it.
   ui::OrmellReorderableListView::Options o;
   o.itemCount = shown.size() + 1;
   const std::size_t count = shown.size();
-  o.itemBuilder = [self, count](std::size_t i) -> QWidget* {
-    if (!self) return new ui::View();
-    return i == 0 ? self->defaultRow(count) : self->entryRow(i - 1, count);
+  o.itemBuilder = [this, count](std::size_t i) -> QWidget* {
+    return i == 0 ? defaultRow(count) : entryRow(i - 1, count);
   };
-  o.onReorder = [self](std::size_t from, std::size_t to) {
-    if (self && from > 0) self->handleReorder(from - 1, to > 0 ? to - 1 : 0);
+  o.onReorder = [this](std::size_t from, std::size_t to) {
+    if (from > 0) handleReorder(from - 1, to > 0 ? to - 1 : 0);
   };
   o.padding = ui::EdgeInsets{16, ui::contentTopPadding(this), 16, ui::bottomInset(this) + 16};
   o.estimatedExtent = 56;
@@ -205,9 +188,7 @@ void UserAgentsView::rebuild() {
   args.body = list;
   args.actions = {ui::IconButtonData{.glyph = views::AppGlyphs::plus(),
                                      .onPressed =
-                                         [self] {
-                                           if (self) detach(self->services_.run([self] { return self->handleAdd(); }));
-                                         },
+                                         [this] { detach(services_.run([this] { return handleAdd(); })); },
                                      .tooltip = t.add()}};
   args.sortable = shown.size() >= 2;
   list_ = list;

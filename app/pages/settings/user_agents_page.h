@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/rows/reorderable_list.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/page_host.h"
 
 #include <QPointer>
@@ -59,7 +60,7 @@ class UserAgentsView : public views::PageHost {
   views::Scaffold* scaffold_ = nullptr;
   QPointer<ui::OrmellReorderableListView> list_;
   TextAsker asker_;
-  state::Subscription listWatch_, choiceWatch_;
+  views::CellBindings bindings_{services_.cells};
   TaskScope tasks_;
 };
 

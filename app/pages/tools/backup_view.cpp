@@ -136,10 +136,8 @@ QWidget* restoreOptionsDialog(QWidget* parent) {
 
 DavConnectionIndicator::DavConnectionIndicator(std::shared_ptr<tools::DAVConnectionController> controller, QWidget* parent)
     : View(parent), controller_(std::move(controller)) {
-  QPointer<DavConnectionIndicator> self(this);
-  controller_->setListener([self] {
-    if (self) self->follow();
-  });
+  // The controller is the page's and outlives a rebuilt indicator.
+  controller_->setListener(tasks_.guard([this] { follow(); }));
   follow();
 }
 
@@ -189,36 +187,21 @@ BackupAndRestore::BackupAndRestore(views::AppServices services,
   scaffold_ = new views::Scaffold(std::move(args), this);
   setFillsOnly();
   hostPage(scaffold_);
-  QPointer<BackupAndRestore> self(this);
-  subscriptions_.push_back(services_.cells.listen(
-      state::davSettingProvider,
-      [self](const std::optional<DAVProps>*, const std::optional<DAVProps>&) {
-        if (!self) return;
-        self->updateDAVClient();
-        self->list_->refresh();
-      },
-      true));
-  subscriptions_.push_back(services_.cells.listen(
-      state::loadingProvider(LoadingTag::backup_restore),
-      [self](const bool*, const bool&) {
-        // Set by a press of a button of this page: the scaffold changes
-        // once that press is over.
-        ui::FrameScheduler::instance().scheduleMicrotask(
-            [self] {
-              if (self) self->applyLoading();
-            },
-            self.data());
-      },
-      true));
-  subscriptions_.push_back(services_.cells.listenSelect(
-      state::appSettingProvider, [](const AppSettingProps& s) { return s.restoreStrategy; },
-      [self](const auto*, const auto&) {
-        if (self) self->list_->refresh();
-      }));
+  bindings_.watch(state::davSettingProvider, [this](const std::optional<DAVProps>&) {
+    updateDAVClient();
+    list_->refresh();
+  });
+  bindings_.watch(state::loadingProvider(LoadingTag::backup_restore), [this](bool) {
+    // Set by a press of a button of this page: the scaffold changes
+    // once that press is over.
+    ui::FrameScheduler::instance().scheduleMicrotask([this] { applyLoading(); }, this);
+  });
+  bindings_.onFieldChange(state::appSettingProvider, &AppSettingProps::restoreStrategy,
+                          [this](const auto&) { list_->refresh(); });
 }
 
 BackupAndRestore::~BackupAndRestore() {
-  subscriptions_.clear();
+  bindings_.clear();
   controller_->dispose();
 }
 
@@ -249,11 +232,10 @@ QWidget* BackupAndRestore::buildBlock(std::size_t index) {
 QWidget* BackupAndRestore::remoteSection() {
   const AppLocalizations& t = currentAppLocalizations();
   const std::optional<DAVProps> account = services_.cells.read(state::davSettingProvider);
-  QPointer<BackupAndRestore> self(this);
   std::vector<QWidget*> rows;
   if (!account) {
-    auto* bind = new ui::TonalButton(ui::TonalButtonSize::compact, nullptr, t.bind(), [self] {
-      if (self) detach(self->services_.run([self] { return self->showAddWebDAV(std::nullopt); }));
+    auto* bind = new ui::TonalButton(ui::TonalButtonSize::compact, nullptr, t.bind(), [this] {
+      detach(services_.run([this] { return showAddWebDAV(std::nullopt); }));
     });
     bind->setObjectName(QStringLiteral("bindWebDAV"));
     rows.push_back(new views::ListItem(
@@ -261,8 +243,8 @@ QWidget* BackupAndRestore::remoteSection() {
     remoteTitles_ = {t.noInfo()};
   } else {
     const QString user = QString::fromStdString(account->user);
-    auto* edit = new ui::TonalButton(ui::TonalButtonSize::compact, nullptr, t.edit(), [self, account] {
-      if (self) detach(self->services_.run([self, account] { return self->showAddWebDAV(account); }));
+    auto* edit = new ui::TonalButton(ui::TonalButtonSize::compact, nullptr, t.edit(), [this, account] {
+      detach(services_.run([this, account] { return showAddWebDAV(account); }));
     });
     edit->setObjectName(QStringLiteral("editWebDAV"));
     auto* indicator = new DavConnectionIndicator(controller_);
@@ -278,16 +260,10 @@ QWidget* BackupAndRestore::remoteSection() {
     input.validator = [](const QString& text) { return tools::backupNameIssue(text, currentAppLocalizations()); };
     rows.push_back(views::ListItem::input(
         t.file(),
-        [self](std::optional<QString> text) {
-          if (self) self->handleChange(text);
-        },
+        [this](std::optional<QString> text) { handleChange(text); },
         toolsText(fileName), toolsText(t.file()), fileName, std::move(input)));
-    rows.push_back(plainRow(t.backup(), [self] {
-      if (self) detach(self->services_.run([self] { return self->backupOnWebDAV(); }));
-    }));
-    rows.push_back(plainRow(t.restore(), [self] {
-      if (self) detach(self->services_.run([self] { return self->restoreOnWebDAV(); }));
-    }));
+    rows.push_back(plainRow(t.backup(), [this] { detach(services_.run([this] { return backupOnWebDAV(); })); }));
+    rows.push_back(plainRow(t.restore(), [this] { detach(services_.run([this] { return restoreOnWebDAV(); })); }));
     remoteTitles_ = {user, t.file(), t.backup(), t.restore()};
   }
   return ui::generateSection(std::move(rows), t.remote());
@@ -295,16 +271,10 @@ QWidget* BackupAndRestore::remoteSection() {
 
 QWidget* BackupAndRestore::localSection() {
   const AppLocalizations& t = currentAppLocalizations();
-  QPointer<BackupAndRestore> self(this);
-  return ui::generateSection({plainRow(t.backup(),
-                                       [self] {
-                                         if (self) detach(self->services_.run([self] { return self->backupOnLocal(); }));
-                                       }),
-                              plainRow(t.restore(),
-                                       [self] {
-                                         if (self) detach(self->services_.run([self] { return self->restoreOnLocal(); }));
-                                       })},
-                             t.local());
+  return ui::generateSection(
+      {plainRow(t.backup(), [this] { detach(services_.run([this] { return backupOnLocal(); })); }),
+       plainRow(t.restore(), [this] { detach(services_.run([this] { return restoreOnLocal(); })); })},
+      t.local());
 }
 
 QWidget* BackupAndRestore::optionsSection() {
@@ -376,10 +346,8 @@ Task<QVariant> showWebDavForm(QWidget* context, views::AppServices services, std
   auto build = [services, account]() -> QWidget* {
     auto* form = new WebDAVForm(services, account);
     form->setObjectName(QStringLiteral("webDAVForm"));
-    QPointer<WebDAVForm> self(form);
-    form->onDone = [self] {
-      if (self) views::closeRouteWith(self, QVariant(true));
-    };
+    // Called by the form itself.
+    form->onDone = [form] { views::closeRouteWith(form, QVariant(true)); };
     return form;
   };
   // A narrow window shows the form as a page of its own.

@@ -8,6 +8,7 @@
 #include "app/providers/state/busy_keys.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/rows/list_sections.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/list_item.h"
 #include "app/views/page_host.h"
 #include "app/views/scaffold.h"
@@ -28,14 +29,10 @@ class DeveloperPage : public views::PageHost {
     scaffold_ = new views::BaseScaffold(currentAppLocalizations().developerMode(), list_, this);
     setFillsOnly();
     hostPage(scaffold_);
-    QPointer<DeveloperPage> self(this);
-    watching_ = services_.cells.listenSelect(
-        state::appSettingProvider, [](const AppSettingProps& s) { return s.developerMode; },
-        [self](const bool*, const bool&) {
-          if (self) self->list_->refresh();
-        });
+    bindings_.onFieldChange(state::appSettingProvider, &AppSettingProps::developerMode,
+                            [this](bool) { list_->refresh(); });
   }
-  ~DeveloperPage() override { watching_.reset(); }
+  ~DeveloperPage() override { bindings_.clear(); }
   TaskScope& taskScope() { return tasks_; }
 
  private:
@@ -49,33 +46,21 @@ class DeveloperPage : public views::PageHost {
 
   QWidget* options() {
     const AppLocalizations& t = currentAppLocalizations();
-    QPointer<DeveloperPage> self(this);
     auto row = [](const QString& title, std::function<void()> tap) {
       return new views::ListItem({.title = toolsText(title)}, std::move(tap));
     };
     std::vector<QWidget*> rows{
-        row(t.messageTest(), [self] {
-          if (self) self->messageTest();
-        }),
-        row(t.logsTest(), [self] {
-          if (self) tools::runLogsTest(self->services_.cells);
-        }),
+        row(t.messageTest(), [this] { messageTest(); }),
+        row(t.logsTest(), [this] { tools::runLogsTest(services_.cells); }),
     };
     if (kCanCrashCore)
-      rows.push_back(row(t.crashTest(), [self] {
-        if (self) detach(self->services_.run([self] { return self->crashTest(); }));
-      }));
+      rows.push_back(row(t.crashTest(), [this] { detach(services_.run([this] { return crashTest(); })); }));
     if (services_.action(state::commonActionProvider).selfUpdateSuffix())
-      rows.push_back(row(t.updateDownloadTest(), [self] {
-        if (self) self->updateDownloadTest();
-      }));
-    rows.push_back(row(t.clearData(), [self] {
-      if (self) detach(self->services_.run([self] { return self->clearData(); }));
-    }));
-    rows.push_back(row(t.pruneCache(), [self] {
-      if (!self) return;
-      StoreAction* store = &self->services_.action(state::storeActionProvider);
-      detach(self->services_.run([store] { return store->shakingStore(); }));
+      rows.push_back(row(t.updateDownloadTest(), [this] { updateDownloadTest(); }));
+    rows.push_back(row(t.clearData(), [this] { detach(services_.run([this] { return clearData(); })); }));
+    rows.push_back(row(t.pruneCache(), [this] {
+      StoreAction* store = &services_.action(state::storeActionProvider);
+      detach(services_.run([store] { return store->shakingStore(); }));
     }));
     return ui::generateSection(std::move(rows), t.options());
   }
@@ -118,7 +103,7 @@ class DeveloperPage : public views::PageHost {
   views::AppServices services_;
   ToolsList* list_ = nullptr;
   views::Scaffold* scaffold_ = nullptr;
-  state::Subscription watching_;
+  views::CellBindings bindings_{services_.cells};
   TaskScope tasks_;
 };
 

@@ -191,22 +191,15 @@ void HotKeyRecorder::rebuild() {
   statusMotion_.forward(0);
   auto* column = new ToolsColumn({captureArea_, statusSlot_});
 
-  QPointer<HotKeyRecorder> self(this);
-  std::vector<QWidget*> actions{dialogButton(t.cancel(), [self] {
-    if (self) self->close();
-  })};
+  std::vector<QWidget*> actions{dialogButton(t.cancel(), [this] { close(); })};
   actions.back()->setObjectName(QStringLiteral("cancel"));
   if (binding_.key) {
-    actions.push_back(dialogButton(t.remove(), [self] {
-      if (self) self->handleRemove();
-    }, ui::colorScheme(this)->destructive()));
+    actions.push_back(dialogButton(t.remove(), [this] { handleRemove(); }, ui::colorScheme(this)->destructive()));
     actions.back()->setObjectName(QStringLiteral("remove"));
   }
   std::function<void()> save;
   if (capture_.valid())
-    save = [self] {
-      if (self) self->handleSave();
-    };
+    save = [this] { handleSave(); };
   save_ = dialogButton(t.save(), std::move(save));
   save_->setObjectName(QStringLiteral("save"));
   if (!capture_.valid()) save_->setEnabled(false);

@@ -13,6 +13,7 @@
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/list_item.h"
 #include "app/views/page_host.h"
 #include "app/views/scaffold.h"
@@ -166,14 +167,11 @@ class HotKeyPage : public views::PageHost {
     scaffold_ = new views::BaseScaffold(currentAppLocalizations().hotkeyManagement(), list_, this);
     setFillsOnly();
     hostPage(scaffold_);
-    QPointer<HotKeyPage> self(this);
-    auto refresh = [self](const auto*, const auto&) {
-      if (self) self->list_->refresh();
-    };
-    subscriptions_.push_back(services_.cells.listen(state::hotKeyActionsProvider, refresh));
-    subscriptions_.push_back(services_.cells.listen(state::hotKeyFailuresProvider, refresh));
+    auto refresh = [this](const auto&) { list_->refresh(); };
+    bindings_.onChange(state::hotKeyActionsProvider, refresh);
+    bindings_.onChange(state::hotKeyFailuresProvider, refresh);
   }
-  ~HotKeyPage() override { subscriptions_.clear(); }
+  ~HotKeyPage() override { bindings_.clear(); }
 
  private:
   QWidget* block(std::size_t index) {
@@ -187,7 +185,7 @@ class HotKeyPage : public views::PageHost {
   views::AppServices services_;
   ToolsList* list_ = nullptr;
   views::Scaffold* scaffold_ = nullptr;
-  std::vector<state::Subscription> subscriptions_;
+  views::CellBindings bindings_{services_.cells};
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/page_host.h"
 
 #include <QPointer>
@@ -186,7 +187,7 @@ class BackupAndRestore : public views::PageHost {
   views::Scaffold* scaffold_ = nullptr;
   ToolsList* list_ = nullptr;
   std::vector<QString> remoteTitles_;
-  std::vector<state::Subscription> subscriptions_;
+  views::CellBindings bindings_{services_.cells};
   TaskScope tasks_;
 };
 
@@ -211,6 +212,7 @@ class DavConnectionIndicator : public ui::View {
   std::shared_ptr<tools::DAVConnectionController> controller_;
   std::optional<bool> shown_;
   QWidget* spinner_ = nullptr;
+  TaskScope tasks_;
 };
 
 class WebDAVForm : public views::PageHost {

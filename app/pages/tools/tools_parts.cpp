@@ -10,7 +10,6 @@
 #include "app/views/route_table.h"
 
 #include <QEvent>
-#include <QPointer>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -49,10 +48,8 @@ void ToolsList::rebuild() {
   top_ = ui::contentTopPadding(this);
   ui::OrmellListView::Options o;
   o.itemCount = count_();
-  QPointer<ToolsList> self(this);
-  o.itemBuilder = [self](std::size_t index, QWidget*) -> QWidget* {
-    if (!self) return new ui::View();
-    QWidget* w = self->build_(index);
+  o.itemBuilder = [this](std::size_t index, QWidget*) -> QWidget* {
+    QWidget* w = build_(index);
     return w ? w : new ui::View();
   };
   bottom_ = ui::bottomInset(this);
@@ -72,11 +69,11 @@ void ToolsList::rebuild() {
   restoring_ = offset;
   if (scheduled) return;
   ui::FrameScheduler::instance().addPostFrameCallback(
-      [self](ui::Duration) {
-        if (!self || !self->restoring_) return;
-        const double at = *self->restoring_;
-        self->restoring_.reset();
-        if (self->list_) self->list_->jumpTo(at);
+      [this](ui::Duration) {
+        if (!restoring_) return;
+        const double at = *restoring_;
+        restoring_.reset();
+        if (list_) list_->jumpTo(at);
       },
       this);
 }
@@ -87,13 +84,11 @@ void ToolsList::schedule(int what) {
   const bool pending = queued_ != 0;
   queued_ = std::max(queued_, what);
   if (pending) return;
-  QPointer<ToolsList> self(this);
   ui::FrameScheduler::instance().scheduleMicrotask(
-      [self] {
-        if (!self) return;
-        const int what = std::exchange(self->queued_, 0);
-        if (what == 2) self->rebuild();
-        else if (what == 1) self->refreshNow();
+      [this] {
+        const int what = std::exchange(queued_, 0);
+        if (what == 2) rebuild();
+        else if (what == 1) refreshNow();
       },
       this);
 }

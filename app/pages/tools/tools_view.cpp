@@ -43,23 +43,13 @@ ToolsView::ToolsView(views::AppServices services, QWidget* parent) : PageHost(pa
   scaffold_ = new views::Scaffold(std::move(args), this);
   setFillsOnly();
   hostPage(scaffold_);
-  QPointer<ToolsView> self(this);
-  navigation_ = services_.cells.listen(state::moreToolsSelectorStateProvider,
-                                       [self](const state::MoreToolsSelectorState*, const state::MoreToolsSelectorState&) {
-                                         if (self) self->list_->refresh();
-                                       });
-  settings_ = services_.cells.listenSelect(
-      state::appSettingProvider,
-      [](const AppSettingProps& s) { return std::make_pair(s.developerMode, s.locale); },
-      [self](const auto*, const auto&) {
-        if (self) self->list_->refresh();
-      });
+  bindings_.onChange(state::moreToolsSelectorStateProvider, [this](const auto&) { list_->refresh(); });
+  bindings_.onFieldChange(
+      state::appSettingProvider, [](const AppSettingProps& s) { return std::make_pair(s.developerMode, s.locale); },
+      [this](const auto&) { list_->refresh(); });
 }
 
-ToolsView::~ToolsView() {
-  navigation_.reset();
-  settings_.reset();
-}
+ToolsView::~ToolsView() { bindings_.clear(); }
 
 QWidget* ToolsView::buildBlock(std::size_t index) {
   switch (index) {

@@ -8,6 +8,7 @@
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/list_item.h"
 #include "app/views/page_host.h"
 
@@ -46,7 +47,7 @@ class ToolsView : public views::PageHost {
   ToolsList* list_ = nullptr;
   QPointer<views::ListItem> localeRow_;
   std::vector<std::vector<QString>> titles_{3};
-  state::Subscription navigation_, settings_;
+  views::CellBindings bindings_{services_.cells};
 };
 
 QWidget* advancedConfigView(const views::AppServices& services);

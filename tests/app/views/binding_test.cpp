@@ -4,6 +4,7 @@
 #include "app/models/app_settings.h"
 #include "app/models/patch_config.h"
 #include "app/providers/state/settings_cells.h"
+#include "app/providers/state/theme_values.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/views/cell_field.h"
 #include "app/views/forms/config_items.h"
@@ -196,6 +197,23 @@ TEST_F(binding, ChangeOnlyBindingsSkipTheValueNow) {
   setApp([](AppSettingProps& p) { p.autoLaunch = false; });
   EXPECT_EQ(values.size(), 2u);
   EXPECT_EQ(fields.size(), 1u);
+}
+
+// A watch made by a cell's own helper ends with the bindings that hold it.
+TEST_F(binding, AHeldWatchEndsWithTheBindings) {
+  auto bindings = std::make_unique<CellBindings>(cells);
+  std::vector<state::Argb> seen;
+  bindings->hold(state::listenPlatformColors(cells, [&](const state::PlatformColors& c) { seen.push_back(c.accentColor); }));
+  auto accent = [](state::Argb a) {
+    state::PlatformColors c;
+    c.accentColor = a;
+    return c;
+  };
+  state::setPlatformColors(cells, accent(0xff112233));
+  EXPECT_EQ(seen, (std::vector<state::Argb>{0xff112233}));
+  bindings.reset();
+  state::setPlatformColors(cells, accent(0xff445566));
+  EXPECT_EQ(seen.size(), 1u);
 }
 
 // A page holds its bindings and its rows; both kinds of subscription end

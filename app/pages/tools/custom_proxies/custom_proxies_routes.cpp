@@ -3,10 +3,10 @@
 #include "app/pages/tools/custom_proxies/custom_proxies_view.h"
 #include "app/pages/tools/custom_proxies/edit_custom_proxy_view.h"
 #include "app/providers/state/custom_proxies.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/route_table.h"
 
 #include <QEvent>
-#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -30,15 +30,9 @@ class EditorOnShow : public QObject {
     if (watched == watched_ && event->type() == QEvent::Show && !started_) {
       started_ = true;
       watched_->removeEventFilter(this);
-      QPointer<EditorOnShow> self(this);
-      watching_ = services_.cells.listen(
-          state::customProxiesProvider,
-          [self](const auto*, const state::StoreValue<std::vector<CustomProxy>>& v) {
-            if (self && v.data) QTimer::singleShot(0, self, [self] {
-              if (self) self->open();
-            });
-          },
-          true);
+      bindings_.watch(state::customProxiesProvider, [this](const state::StoreValue<std::vector<CustomProxy>>& v) {
+        if (v.data) QTimer::singleShot(0, this, [this] { open(); });
+      });
     }
     return false;
   }
@@ -69,7 +63,7 @@ class EditorOnShow : public QObject {
   views::AppServices services_;
   std::optional<Int> id_;
   std::unique_ptr<views::PendingLoad> load_;
-  state::Subscription watching_;
+  views::CellBindings bindings_{services_.cells};
   bool started_ = false, opened_ = false;
 };
 

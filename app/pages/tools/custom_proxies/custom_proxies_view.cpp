@@ -24,7 +24,6 @@
 #include "app/views/forms/quick_edit.h"
 #include "app/views/list_editor_page.h"
 
-#include <QPointer>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -63,14 +62,13 @@ std::vector<CustomProxy> appliedProxies(const std::vector<CustomProxy>& list) {
 CustomProxiesView::CustomProxiesView(const views::AppServices& services, QWidget* parent)
     : View(parent), services_(services) {
   const AppLocalizations& t = listTexts();
-  QPointer<CustomProxiesView> self(this);
+  // The editor is the page's child: its callbacks run while the page lives.
   views::ListEditorPageArgs<CustomProxyRow, Int> a;
   a.title = t.proxies();
-  a.itemsOf = [self]() -> std::optional<std::vector<CustomProxyRow>> {
-    if (!self) return std::vector<CustomProxyRow>{};
-    const auto& v = self->services_.cells.read(state::customProxiesProvider);
+  a.itemsOf = [this]() -> std::optional<std::vector<CustomProxyRow>> {
+    const auto& v = services_.cells.read(state::customProxiesProvider);
     if (!v.data) return std::nullopt;
-    const state::ProxyIssueMap& all = self->services_.cells.read(state::customProxyListIssuesProvider);
+    const state::ProxyIssueMap& all = services_.cells.read(state::customProxyListIssuesProvider);
     std::vector<CustomProxyRow> rows;
     rows.reserve(v.data->size());
     for (const CustomProxy& p : *v.data) {
@@ -79,7 +77,7 @@ CustomProxiesView::CustomProxiesView(const views::AppServices& services, QWidget
     }
     return rows;
   };
-  a.itemBuilder = [self](const CustomProxyRow& item, const views::ListEditorRow& row) -> QWidget* {
+  a.itemBuilder = [this](const CustomProxyRow& item, const views::ListEditorRow& row) -> QWidget* {
     const CustomProxy& p = item.proxy;
     const IssueList& issues = item.issues;
     const QString name = p.name().empty() ? QStringLiteral("-") : QString::fromStdString(p.name());
@@ -87,40 +85,35 @@ CustomProxiesView::CustomProxiesView(const views::AppServices& services, QWidget
     check->setOnChanged([toggle = row.toggle](bool) {
       if (toggle) toggle();
     });
-    QWidget* issue = issues.empty() ? nullptr : new views::CustomIssueButton(issues, self->services_.dialogService);
+    QWidget* issue = issues.empty() ? nullptr : new views::CustomIssueButton(issues, services_.dialogService);
     ui::DecorationListItem::Args r;
     r.title = new ui::EmojiText(name, std::nullopt, 1);
     r.subtitle = new ui::EmojiText(QString::fromStdString(p.type()), std::nullopt, 1);
     r.trailing = new SideBySide(issue, check);
     r.selected = row.selected;
     r.error = !issues.empty();
-    r.onTap = [self, p, selecting = row.selecting, toggle = row.toggle] {
+    r.onTap = [this, p, selecting = row.selecting, toggle = row.toggle] {
       if (selecting) {
         if (toggle) toggle();
         return;
       }
-      if (self) detach(self->services_.run([self, p] { return self->handleAddOrUpdate(p); }));
+      detach(services_.run([this, p] { return handleAddOrUpdate(p); }));
     };
     return new ui::DecorationListItem(r);
   };
-  a.onReorder = [self](std::size_t from, std::size_t to) {
-    if (self) detach(self->services_.run([self, from, to] { return self->action().order(from, to); }));
+  a.onReorder = [this](std::size_t from, std::size_t to) {
+    detach(services_.run([this, from, to] { return action().order(from, to); }));
   };
-  a.onAdd = [self] {
-    if (self) detach(self->services_.run([self] { return self->handleAddOrUpdate(std::nullopt); }));
-  };
-  a.onQuickEdit = [self] {
-    if (self) detach(self->services_.run([self] { return self->handleQuickEdit(); }));
-  };
+  a.onAdd = [this] { detach(services_.run([this] { return handleAddOrUpdate(std::nullopt); })); };
+  a.onQuickEdit = [this] { detach(services_.run([this] { return handleQuickEdit(); })); };
   a.emptyText = t.noProxiesYet();
   a.idOf = [](const CustomProxyRow& r) { return r.proxy.id; };
-  a.onDelete = [self](const std::vector<Int>& ids) {
-    if (self) detach(self->services_.run([self, ids] { return self->action().remove(ids); }));
+  a.onDelete = [this](const std::vector<Int>& ids) {
+    detach(services_.run([this, ids] { return action().remove(ids); }));
   };
-  a.deleteMessageOf = [self](const std::vector<Int>& ids) -> Task<QString> {
+  a.deleteMessageOf = [this](const std::vector<Int>& ids) -> Task<QString> {
     const QString fallback = listTexts().deleteMultipTip(listTexts().proxies());
-    if (!self) return Task<QString>::fromValue(fallback);
-    return self->action().deleteMessage(std::set<Int>(ids.begin(), ids.end()), fallback);
+    return action().deleteMessage(std::set<Int>(ids.begin(), ids.end()), fallback);
   };
   a.searchTextsOf = [](const CustomProxyRow& r) {
     OptionalTexts out;
@@ -131,30 +124,25 @@ CustomProxiesView::CustomProxiesView(const views::AppServices& services, QWidget
   editor_ = new views::ListEditorPage<CustomProxyRow, Int>(std::move(a), this);
 
   // Back with a selection clears it and stays.
-  new ui::PopGuard(this, [self](QWidget*) -> Task<bool> {
-    if (self && self->editor_ && self->editor_->selecting()) {
-      self->editor_->clearSelection();
+  new ui::PopGuard(this, [this](QWidget*) -> Task<bool> {
+    if (editor_ && editor_->selecting()) {
+      editor_->clearSelection();
       return Task<bool>::fromValue(false);
     }
     return Task<bool>::fromValue(true);
   });
 
-  watching_ = services_.cells.listen(
-      state::customProxiesProvider,
-      [self](const auto*, const state::StoreValue<std::vector<CustomProxy>>& v) {
-        if (!self) return;
-        if (v.data) self->seen(*v.data);
-        if (self->editor_) self->editor_->refresh();
-      },
-      true);
-  watchingIssues_ = services_.cells.listen(state::customProxyListIssuesProvider, [self](const auto*, const auto&) {
-    if (self && self->editor_) self->editor_->refresh();
+  bindings_.watch(state::customProxiesProvider, [this](const state::StoreValue<std::vector<CustomProxy>>& v) {
+    if (v.data) seen(*v.data);
+    if (editor_) editor_->refresh();
+  });
+  bindings_.onChange(state::customProxyListIssuesProvider, [this](const auto&) {
+    if (editor_) editor_->refresh();
   });
 }
 
 CustomProxiesView::~CustomProxiesView() {
-  watching_.reset();
-  watchingIssues_.reset();
+  bindings_.clear();
   tasks_.cancel();
   if (first_ && latest_ && appliedProxies(*first_) != appliedProxies(*latest_)) {
     if (DirarProvidersAction* action = services_.cells.read(state::dirarProvidersActionProvider))

@@ -11,6 +11,7 @@
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 
 #include <QString>
 
@@ -62,7 +63,7 @@ class CustomProxiesView : public ui::View {
   views::ListEditorPage<CustomProxyRow, Int>* editor_ = nullptr;
   std::set<std::string> namesSeen_;
   std::optional<std::vector<CustomProxy>> first_, latest_;
-  state::Subscription watching_, watchingIssues_;
+  views::CellBindings bindings_{services_.cells};
   TaskScope tasks_;
 };
 

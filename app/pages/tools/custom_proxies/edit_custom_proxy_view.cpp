@@ -89,14 +89,15 @@ EditCustomProxyView::EditCustomProxyView(const views::AppServices& services, QWi
                                                state::CustomProxyEditorStatus{.isNew = isNew_}),
                            {&state::customProxyEditorViewStateProvider, nullptr}});
   rebuild();
-  watching_ = scope_->listen(state::customProxyEditorViewStateProvider,
-                             tasks_.guard([this](const auto*, const state::CustomProxyEditorViewState& s) { apply(s); }));
+  bindings_.emplace(*scope_);
+  bindings_->onChange(state::customProxyEditorViewStateProvider,
+                      [this](const state::CustomProxyEditorViewState& s) { apply(s); });
   scheduleValidate();
 }
 
 EditCustomProxyView::~EditCustomProxyView() {
   if (validateTimer_) scheduler().cancelTimer(*validateTimer_);
-  watching_.reset();
+  bindings_.reset();
   tasks_.cancel();
   delete page_;
   page_ = nullptr;
@@ -378,9 +379,9 @@ Task<void> EditCustomProxyView::pickOptions() {
   a.removeOnSelect = true;
   auto sheet = std::make_shared<QPointer<QWidget>>();
   auto left = std::make_shared<std::size_t>(addable.size());
-  QPointer<EditCustomProxyView> self(this);
-  a.onSelected = [self, sheet, left](const ProxyField& f) {
-    if (self) self->addOption(f);
+  // The sheet may outlive the page: past it, nothing is added.
+  a.onSelected = [this, life = tasks_.watch(), sheet, left](const ProxyField& f) {
+    if (life) addOption(f);
     if (--*left == 0 && *sheet) views::closeRouteWith(*sheet, QVariant());
   };
   auto shown = ui::showInSheet(this, [a, sheet]() -> QWidget* {
@@ -419,11 +420,9 @@ QWidget* EditCustomProxyView::textRow(const QString& title, const std::string& k
                                                       .hintText = shownHint,
                                                       .inputFormatters = formatters,
                                                       .onChanged = [write](const QString& v) { write(v); },
-                                                      .onObscuredChanged = [self = QPointer<EditCustomProxyView>(this),
-                                                                            key](bool obscured) {
-                                                        if (!self) return;
-                                                        if (obscured) self->revealed_.erase(key);
-                                                        else self->revealed_.insert(key);
+                                                      .onObscuredChanged = [this, key](bool obscured) {
+                                                        if (obscured) revealed_.erase(key);
+                                                        else revealed_.insert(key);
                                                       }});
     // Revealed rows stay revealed when the page rebuilds.
     if (revealed_.count(key)) field->toggleObscured();
@@ -470,47 +469,45 @@ QWidget* EditCustomProxyView::buildFieldRow(const CustomProxy& r, ProxyField fie
   const std::string key = fieldKey(field);
   const Json value = r.valueOf(field);
   const std::optional<QString> required = isRequiredKey(r, key) ? std::optional<QString>(t.required()) : std::nullopt;
-  QPointer<EditCustomProxyView> self(this);
   switch (kindOf(field)) {
     case ProxyFieldKind::text:
       return textRow(title, key, valueText(value), fieldHint(field) ? fieldHint(field) : required, maxLength(field),
-                     plainText, [self, field](const QString& v) {
-                       if (self) self->updateField(field, v.toStdString());
+                     plainText, [this, field](const QString& v) {
+                       updateField(field, v.toStdString());
                      }, leading);
     case ProxyFieldKind::number:
       return textRow(title, key, valueText(value), fieldHint(field) ? fieldHint(field) : required, maxLength(field),
-                     numberText, [self, field](const QString& v) {
-                       if (!self) return;
+                     numberText, [this, field](const QString& v) {
                        const auto n = wholeNumber(v);
-                       self->updateField(field, n ? Json(*n) : Json(nullptr));
+                       updateField(field, n ? Json(*n) : Json(nullptr));
                      }, leading);
     case ProxyFieldKind::secret:
       return textRow(title, key, valueText(value), required, kSecretMaxLength, secretText,
-                     [self, field](const QString& v) {
-                       if (self) self->updateField(field, v.toStdString());
+                     [this, field](const QString& v) {
+                       updateField(field, v.toStdString());
                      }, leading);
     case ProxyFieldKind::toggle:
-      return switchRow(title, value.is_boolean() && value.get<bool>(), [self, field](bool v) {
-        if (self) self->updateOption(field, v);
+      return switchRow(title, value.is_boolean() && value.get<bool>(), [this, field](bool v) {
+        updateOption(field, v);
       }, leading);
     case ProxyFieldKind::choice: {
       const QString shown = !value.is_null() ? valueText(value) : required.value_or(t.optional());
-      return pickerRow(title, shown, [self, field] {
-        if (self) detach(self->services_.run([self, field] { return self->pickChoice(field); }));
+      return pickerRow(title, shown, [this, field] {
+        detach(services_.run([this, field] { return pickChoice(field); }));
       }, leading);
     }
     case ProxyFieldKind::list: {
       const std::size_t n = r.stringsOf(pathOf(field)).size();
-      return pickerRow(title, n == 0 ? t.none() : t.itemsCount(qint64(n)), [self, field, title] {
-        if (self) self->openSubPage([services = self->services_, field, title]() -> QWidget* {
+      return pickerRow(title, n == 0 ? t.none() : t.itemsCount(qint64(n)), [this, field, title] {
+        openSubPage([services = services_, field, title]() -> QWidget* {
           return new ProxyValuesView(services, title, pathOf(field), maxLength(field));
         });
       }, leading);
     }
     case ProxyFieldKind::map: {
       const std::size_t n = r.stringMapOf(field).size();
-      return pickerRow(title, n == 0 ? t.none() : t.itemsCount(qint64(n)), [self, field, title] {
-        if (self) self->openSubPage([services = self->services_, field, title]() -> QWidget* {
+      return pickerRow(title, n == 0 ? t.none() : t.itemsCount(qint64(n)), [this, field, title] {
+        openSubPage([services = services_, field, title]() -> QWidget* {
           return new ProxyEntriesView(services, title, field);
         });
       }, leading);
@@ -530,7 +527,6 @@ QWidget* EditCustomProxyView::keyedRow(const std::string& key, const CustomProxy
 void EditCustomProxyView::rebuild() {
   const AppLocalizations& t = editTexts();
   const CustomProxy r = record();
-  QPointer<EditCustomProxyView> self(this);
   std::vector<QWidget*> children;
   requiredRows_.clear();
   banner_ = new views::SliverCustomIssuesBanner(viewState().issues);
@@ -539,28 +535,27 @@ void EditCustomProxyView::rebuild() {
   // Basic info.
   std::vector<QWidget*> basic;
   auto* name = static_cast<views::FormRow*>(textRow(t.name(), "name", QString::fromStdString(r.name()), t.name(), 255,
-                                                    nameText, [self](const QString& v) {
-                                                      if (self) self->update("name", v.toStdString());
+                                                    nameText, [this](const QString& v) {
+                                                      update("name", v.toStdString());
                                                     }, nullptr));
   nameRow_ = name;
   basic.push_back(name);
-  basic.push_back(pickerRow(t.proxyType(), QString::fromStdString(r.type()), [self] {
-    if (self) detach(self->services_.run([self] { return self->pickType(); }));
+  basic.push_back(pickerRow(t.proxyType(), QString::fromStdString(r.type()), [this] {
+    detach(services_.run([this] { return pickType(); }));
   }, nullptr));
   const bool mesh = r.type() == "easytier";
   if (!mesh) {
     basic.push_back(keyedRow("server", r, textRow(t.server(), "server", QString::fromStdString(r.server().value_or("")),
                             isRequiredKey(r, "server") ? std::optional<QString>(t.required()) : std::nullopt, 512,
-                            plainText, [self](const QString& v) {
-                              if (self) self->update("server", v.toStdString());
+                            plainText, [this](const QString& v) {
+                              update("server", v.toStdString());
                             }, nullptr)));
     const auto port = r.port();
     basic.push_back(keyedRow("port", r, textRow(t.port(), "port", port ? QString::number(*port) : QString(),
                             isRequiredKey(r, "port") ? std::optional<QString>(t.required()) : std::nullopt, 5,
-                            numberText, [self](const QString& v) {
-                              if (!self) return;
+                            numberText, [this](const QString& v) {
                               const auto n = wholeNumber(v);
-                              self->update("port", n ? Json(*n) : Json(nullptr));
+                              update("port", n ? Json(*n) : Json(nullptr));
                             }, nullptr)));
   }
   std::vector<QWidget*> auth;
@@ -569,11 +564,9 @@ void EditCustomProxyView::rebuild() {
     else basic.push_back(buildField(r, f, nullptr));
   }
   const Json udp = r.definition.contains("udp") ? r.definition["udp"] : Json(nullptr);
-  basic.push_back(switchRow(QStringLiteral("UDP"), udp.is_boolean() && udp.get<bool>(), [self](bool v) {
-    if (self) {
-      self->update("udp", v);
-      self->rebuild();
-    }
+  basic.push_back(switchRow(QStringLiteral("UDP"), udp.is_boolean() && udp.get<bool>(), [this](bool v) {
+    update("udp", v);
+    rebuild();
   }, nullptr));
   children.push_back(ui::generateSection(basic, t.basicInfo()));
 
@@ -581,14 +574,14 @@ void EditCustomProxyView::rebuild() {
     std::vector<QWidget*> network;
     auto textKey = [&](const QString& title, const std::string& key, int limit, const QString& hint, int kind) {
       const Json v = r.definition.contains(key) ? r.definition[key] : Json(nullptr);
-      network.push_back(textRow(title, key, valueText(v), hint, limit, kind, [self, key](const QString& text) {
-        if (self) self->update(key, text.toStdString());
+      network.push_back(textRow(title, key, valueText(v), hint, limit, kind, [this, key](const QString& text) {
+        update(key, text.toStdString());
       }, nullptr));
     };
     auto listKey = [&](const QString& title, const std::string& key, int limit) {
       const std::size_t n = r.stringsOf({key}).size();
-      network.push_back(pickerRow(title, n == 0 ? t.none() : t.itemsCount(qint64(n)), [self, key, title, limit] {
-        if (self) self->openSubPage([services = self->services_, key, title, limit]() -> QWidget* {
+      network.push_back(pickerRow(title, n == 0 ? t.none() : t.itemsCount(qint64(n)), [this, key, title, limit] {
+        openSubPage([services = services_, key, title, limit]() -> QWidget* {
           return new ProxyValuesView(services, title, {key}, limit);
         });
       }, nullptr));
@@ -607,15 +600,11 @@ void EditCustomProxyView::rebuild() {
   std::vector<QWidget*> options;
   for (ProxyField f : r.options()) {
     if (!rows_.shown().contains(f)) continue;
-    auto* remove = new views::EntryButton([self, f] {
-      if (self) self->removeOption(f);
-    }, false);
+    auto* remove = new views::EntryButton([this, f] { removeOption(f); }, false);
     options.push_back(buildField(r, f, remove));
   }
   if (!rows_.addable(r).empty()) {
-    auto onAdd = [self] {
-      if (self) detach(self->services_.run([self] { return self->pickOptions(); }));
-    };
+    auto onAdd = [this] { detach(services_.run([this] { return pickOptions(); })); };
     ui::TextStyle primary;
     if (auto scheme = ui::contextColorScheme(this)) primary.color = scheme->primary;
     auto* add = new views::FormRow(
@@ -626,19 +615,17 @@ void EditCustomProxyView::rebuild() {
   if (!options.empty()) children.push_back(ui::generateSection(options, t.options()));
 
   if (!isNew_) {
-    auto* del = new views::FormRow({.title = t.delete_(), .destructive = true, .onPressed = [self] {
-                                      if (self) detach(self->services_.run([self] { return self->handleDelete(); }));
+    auto* del = new views::FormRow({.title = t.delete_(), .destructive = true, .onPressed = [this] {
+                                      detach(services_.run([this] { return handleDelete(); }));
                                     }});
     children.push_back(ui::generateSection({del}, t.action()));
   }
 
   views::FormPageArgs args;
   args.title = isNew_ ? t.addCustomProxy() : t.editProxy();
-  args.saveAction = [self] {
-    if (self) detach(self->services_.run([self] { return self->handleSave(); }));
-  };
-  args.extraActions = {views::customQuickEditAction(this, [self] {
-    if (self) detach(self->services_.run([self] { return self->handleQuickEdit(); }));
+  args.saveAction = [this] { detach(services_.run([this] { return handleSave(); })); };
+  args.extraActions = {views::customQuickEditAction(this, [this] {
+    detach(services_.run([this] { return handleQuickEdit(); }));
   })};
   args.saving = viewState().saving;
   args.children = std::move(children);
@@ -657,10 +644,10 @@ void EditCustomProxyView::showEvent(QShowEvent* event) {
   View::showEvent(event);
   if (saveBound_) return;
   saveBound_ = true;
-  QPointer<EditCustomProxyView> self(this);
-  views::NestedFormSheet::bindSave(this, [self]() -> Task<void> {
-    if (!self) return Task<void>::done();
-    return self->handleSave();
+  // The sheet may outlive the page: past it, the hook saves nothing.
+  views::NestedFormSheet::bindSave(this, [this, life = tasks_.watch()]() -> Task<void> {
+    if (!life) return Task<void>::done();
+    return handleSave();
   });
 }
 

@@ -13,6 +13,7 @@
 #include "app/providers/state/custom_proxy_editor.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 
 #include <QPointer>
 #include <QString>
@@ -128,7 +129,8 @@ class EditCustomProxyView : public ui::View {
   std::string lastType_;
   // The editor's own cells (its status and view state) over services_.cells.
   std::unique_ptr<state::Container> scope_;
-  state::Subscription watching_;
+  // Over scope_, made with it.
+  std::optional<views::CellBindings> bindings_;
   TaskScope tasks_;
 };
 

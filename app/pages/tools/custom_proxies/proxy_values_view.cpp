@@ -13,7 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QPointer>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -49,54 +48,41 @@ QWidget* valueRow(const QString& title, std::optional<QString> subtitle, const v
 ProxyValuesView::ProxyValuesView(const views::AppServices& services, QString title, KeyPath path, int maxLength,
                                  QWidget* parent)
     : View(parent), services_(services), title_(std::move(title)), path_(std::move(path)), maxLength_(maxLength) {
-  QPointer<ProxyValuesView> self(this);
+  // The editor is the page's child: its callbacks run while the page lives;
+  // the quick edit's sheet may outlive it, so its save is guarded.
   views::ListEditorPageArgs<QString, QString> a;
   a.title = title_;
-  a.itemsOf = [self]() -> std::optional<std::vector<QString>> {
-    if (!self) return std::vector<QString>{};
-    return self->values();
+  a.itemsOf = [this]() -> std::optional<std::vector<QString>> { return values(); };
+  a.itemBuilder = [this](const QString& v, const views::ListEditorRow& row) -> QWidget* {
+    return valueRow(v, std::nullopt, row,
+                    [this, v] { detach(services_.run([this, v] { return handleAddOrUpdate(v); })); });
   };
-  a.itemBuilder = [self](const QString& v, const views::ListEditorRow& row) -> QWidget* {
-    return valueRow(v, std::nullopt, row, [self, v] {
-      if (self) detach(self->services_.run([self, v] { return self->handleAddOrUpdate(v); }));
-    });
-  };
-  a.onReorder = [self](std::size_t from, std::size_t to) {
-    if (self) self->save(views::copyAndReorder(self->values(), from, to));
-  };
-  a.onAdd = [self] {
-    if (self) detach(self->services_.run([self] { return self->handleAddOrUpdate(std::nullopt); }));
-  };
-  a.onQuickEdit = [self] {
-    if (!self) return;
+  a.onReorder = [this](std::size_t from, std::size_t to) { save(views::copyAndReorder(values(), from, to)); };
+  a.onAdd = [this] { detach(services_.run([this] { return handleAddOrUpdate(std::nullopt); })); };
+  a.onQuickEdit = [this] {
     views::ListQuickEditOptions o;
-    o.itemMaxLength = self->maxLength_;
-    o.dialogs = self->services_.dialogService;
+    o.itemMaxLength = maxLength_;
+    o.dialogs = services_.dialogService;
     detach(views::showListQuickEdit(
-        self, self->values(),
-        [self](std::vector<QString> values) {
-          if (self) self->save(values);
-        },
-        self->title_, o));
+        this, values(), tasks_.guard([this](std::vector<QString> values) { save(values); }), title_, o));
   };
   a.emptyText = valueTexts().nullTip(title_);
   a.idOf = [](const QString& v) { return v; };
-  a.onDelete = [self](const std::vector<QString>& gone) {
-    if (!self) return;
+  a.onDelete = [this](const std::vector<QString>& gone) {
     std::vector<QString> kept;
-    for (const QString& v : self->values())
+    for (const QString& v : values())
       if (std::find(gone.begin(), gone.end(), v) == gone.end()) kept.push_back(v);
-    self->save(kept);
+    save(kept);
   };
   a.dialogs = services_.dialogService;
   editor_ = new views::ListEditorPage<QString, QString>(std::move(a), this);
-  watching_ = services_.cells.listen(state::customProxyProvider, [self](const auto*, const auto&) {
-    if (self && self->editor_) self->editor_->refresh();
+  bindings_.onChange(state::customProxyProvider, [this](const auto&) {
+    if (editor_) editor_->refresh();
   });
 }
 
 ProxyValuesView::~ProxyValuesView() {
-  watching_.reset();
+  bindings_.clear();
   tasks_.cancel();
 }
 
@@ -140,56 +126,45 @@ void ProxyValuesView::layoutChildren() { editor_->setGeometry(rect()); }
 ProxyEntriesView::ProxyEntriesView(const views::AppServices& services, QString title, ProxyField field,
                                    QWidget* parent)
     : View(parent), services_(services), title_(std::move(title)), field_(field) {
-  QPointer<ProxyEntriesView> self(this);
+  // As for the values page: the editor's callbacks take the page, the
+  // quick edit's save is guarded.
   views::ListEditorPageArgs<views::MapEntry, QString> a;
   a.title = title_;
-  a.itemsOf = [self]() -> std::optional<std::vector<views::MapEntry>> {
-    if (!self) return std::vector<views::MapEntry>{};
-    return self->entries();
+  a.itemsOf = [this]() -> std::optional<std::vector<views::MapEntry>> { return entries(); };
+  a.itemBuilder = [this](const views::MapEntry& e, const views::ListEditorRow& row) -> QWidget* {
+    return valueRow(e.key, e.value, row,
+                    [this, e] { detach(services_.run([this, e] { return handleAddOrUpdate(e); })); });
   };
-  a.itemBuilder = [self](const views::MapEntry& e, const views::ListEditorRow& row) -> QWidget* {
-    return valueRow(e.key, e.value, row, [self, e] {
-      if (self) detach(self->services_.run([self, e] { return self->handleAddOrUpdate(e); }));
-    });
-  };
-  a.onReorder = [self](std::size_t from, std::size_t to) {
-    if (self) self->save(views::copyAndReorder(self->entries(), from, to));
-  };
-  a.onAdd = [self] {
-    if (self) detach(self->services_.run([self] { return self->handleAddOrUpdate(std::nullopt); }));
-  };
-  a.onQuickEdit = [self] {
-    if (!self) return;
+  a.onReorder = [this](std::size_t from, std::size_t to) { save(views::copyAndReorder(entries(), from, to)); };
+  a.onAdd = [this] { detach(services_.run([this] { return handleAddOrUpdate(std::nullopt); })); };
+  a.onQuickEdit = [this] {
     views::MapQuickEditOptions o;
     o.ignoreKeyCase = true;
-    for (const auto& k : self->services_.cells.read(state::customProxyProvider).ownedKeysOf(self->field_))
+    for (const auto& k : services_.cells.read(state::customProxyProvider).ownedKeysOf(field_))
       o.reservedKeys.insert(QString::fromStdString(k));
-    o.dialogs = self->services_.dialogService;
+    o.dialogs = services_.dialogService;
     detach(views::showMapQuickEdit(
-        self, self->entries(), kEntryKeyMaxLength,
-        [self](std::vector<views::MapEntry> entries) {
-          if (self) self->save(entries);
-        },
-        self->title_, maxLength(self->field_), o));
+        this, entries(), kEntryKeyMaxLength,
+        tasks_.guard([this](std::vector<views::MapEntry> entries) { save(entries); }), title_,
+        maxLength(field_), o));
   };
   a.emptyText = valueTexts().nullTip(title_);
   a.idOf = [](const views::MapEntry& e) { return e.key; };
-  a.onDelete = [self](const std::vector<QString>& gone) {
-    if (!self) return;
+  a.onDelete = [this](const std::vector<QString>& gone) {
     std::vector<views::MapEntry> kept;
-    for (const auto& e : self->entries())
+    for (const auto& e : entries())
       if (std::find(gone.begin(), gone.end(), e.key) == gone.end()) kept.push_back(e);
-    self->save(kept);
+    save(kept);
   };
   a.dialogs = services_.dialogService;
   editor_ = new views::ListEditorPage<views::MapEntry, QString>(std::move(a), this);
-  watching_ = services_.cells.listen(state::customProxyProvider, [self](const auto*, const auto&) {
-    if (self && self->editor_) self->editor_->refresh();
+  bindings_.onChange(state::customProxyProvider, [this](const auto&) {
+    if (editor_) editor_->refresh();
   });
 }
 
 ProxyEntriesView::~ProxyEntriesView() {
-  watching_.reset();
+  bindings_.clear();
   tasks_.cancel();
 }
 

@@ -8,6 +8,7 @@
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/forms/entry_dialog.h"
 
 #include <QString>
@@ -44,7 +45,7 @@ class ProxyValuesView : public ui::View {
   KeyPath path_;
   int maxLength_;
   views::ListEditorPage<QString, QString>* editor_ = nullptr;
-  state::Subscription watching_;
+  views::CellBindings bindings_{services_.cells};
   TaskScope tasks_;
 };
 
@@ -68,7 +69,7 @@ class ProxyEntriesView : public ui::View {
   QString title_;
   ProxyField field_;
   views::ListEditorPage<views::MapEntry, QString>* editor_ = nullptr;
-  state::Subscription watching_;
+  views::CellBindings bindings_{services_.cells};
   TaskScope tasks_;
 };
 

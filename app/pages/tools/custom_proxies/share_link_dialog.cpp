@@ -70,7 +70,7 @@ void ShareLinkDialog::confirm() {
   running_ = true;
   error_.reset();
   refresh();
-  detach(tasks_.start([this, s = text.toStdString()] { return run(s); }));
+  detach(run(text.toStdString()));
 }
 
 Task<void> ShareLinkDialog::run(std::string text) {

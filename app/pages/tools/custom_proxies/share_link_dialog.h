@@ -37,6 +37,7 @@ class ShareLinkDialog : public ui::View {
   const std::optional<QString>& error() const { return error_; }
   ui::TextEditingController& controller() const { return *controller_; }
   ui::TextButton* confirmButton() const { return confirm_; }
+  TaskScope& taskScope() { return tasks_; }
 
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 

@@ -280,16 +280,12 @@ void FontSampleLabel::resizeEvent(QResizeEvent* event) {
 FontFamilyView::FontFamilyView(views::AppServices services, QWidget* parent) : View(parent), services_(services) {
   setObjectName(QStringLiteral("fontFamilyView"));
   sheet_ = new views::SelectionSheet<FontChoice>(args(), this);
-  QPointer<FontFamilyView> self(this);
-  watching_ = services_.cells.listenSelect(
-      state::themeSettingProvider, [](const ThemeProps& t) { return t.fontFamily; },
-      [self](const std::optional<std::string>*, const std::optional<std::string>&) {
-        if (self) self->sheet_->refresh();
-      });
+  bindings_.onFieldChange(state::themeSettingProvider, &ThemeProps::fontFamily,
+                          [this](const std::optional<std::string>&) { sheet_->refresh(); });
   detach(services_.run([this] { return load(); }));
 }
 
-FontFamilyView::~FontFamilyView() { watching_.reset(); }
+FontFamilyView::~FontFamilyView() { bindings_.clear(); }
 
 Task<void> FontFamilyView::load() {
   auto reading = loadSystemFontFamilies();

@@ -7,6 +7,7 @@
 #include "app/common/task.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/selection_sheet.h"
 
 #include <QPointer>
@@ -110,7 +111,7 @@ class FontFamilyView : public ui::View {
   views::AppServices services_;
   std::optional<std::vector<QString>> installed_;
   views::SelectionSheet<FontChoice>* sheet_ = nullptr;
-  state::Subscription watching_;
+  views::CellBindings bindings_{services_.cells};
   TaskScope tasks_;
 };
 

@@ -330,45 +330,36 @@ void ColorSwatches::paintEvent(QPaintEvent*) {
 PrimaryColorItem::PrimaryColorItem(views::AppServices services, QWidget* parent)
     : SingleChildView(parent), services_(services) {
   setObjectName(QStringLiteral("primaryColorItem"));
-  QPointer<PrimaryColorItem> self(this);
-  auto later = [self] {
-    if (!self || self->scheduled_) return;
-    self->scheduled_ = true;
+  auto later = [this](const auto&) {
+    if (scheduled_) return;
+    scheduled_ = true;
     ui::FrameScheduler::instance().scheduleMicrotask(
-        [self] {
-          if (!self) return;
-          self->scheduled_ = false;
-          self->rebuild();
+        [this] {
+          scheduled_ = false;
+          rebuild();
         },
-        self);
+        this);
   };
-  state::Container& cells = services_.cells;
-  subscriptions_.push_back(cells.listen(state::themeSettingProvider, [later](const auto*, const auto&) { later(); }));
-  subscriptions_.push_back(cells.listen(state::currentBrightnessProvider, [later](const auto*, const auto&) { later(); }));
-  subscriptions_.push_back(state::listenPlatformColors(cells, [later](const state::PlatformColors&) { later(); }));
+  bindings_.onChange(state::themeSettingProvider, later);
+  bindings_.onChange(state::currentBrightnessProvider, later);
+  bindings_.hold(state::listenPlatformColors(services_.cells, later));
+  // A swatch's menu may outlive the item: the actions end with its scope.
   SwatchActions actions;
-  actions.onSelect = [self](std::optional<Int> c) {
-    if (self)
-      self->update([c](ThemeProps p) {
-        p.primaryColor = c;
-        return p;
-      });
-  };
-  actions.onEdit = [self](Int c) {
-    if (self) self->handleEdit(c);
-  };
-  actions.onDelete = [self](Int c) {
-    if (self) detach(self->handleDelete(c));
-  };
-  actions.onAdd = [self] {
-    if (self) self->handleAdd();
-  };
+  actions.onSelect = tasks_.guard([this](std::optional<Int> c) {
+    update([c](ThemeProps p) {
+      p.primaryColor = c;
+      return p;
+    });
+  });
+  actions.onEdit = tasks_.guard([this](Int c) { handleEdit(c); });
+  actions.onDelete = tasks_.guard([this](Int c) { detach(handleDelete(c)); });
+  actions.onAdd = tasks_.guard([this] { handleAdd(); });
   swatches_ = new ColorSwatches(std::move(actions));
   rebuild();
 }
 
 PrimaryColorItem::~PrimaryColorItem() {
-  subscriptions_.clear();
+  bindings_.clear();
   // The swatch panel is kept across builds; it goes with the item.
   if (swatches_ && swatches_->parentWidget() == nullptr) delete swatches_;
 }
@@ -389,27 +380,23 @@ void PrimaryColorItem::update(std::function<ThemeProps(ThemeProps)> fn) {
 void PrimaryColorItem::rebuild() {
   const ThemeProps props = services_.cells.read(state::themeSettingProvider);
   const AppLocalizations& t = colorTexts();
-  QPointer<PrimaryColorItem> self(this);
   resetShown_ = !theme::colorsAreDefault(props);
   std::vector<QWidget*> actions;
-  if (resetShown_)
-    actions.push_back(themeResetButton([self] {
-      if (self) detach(self->handleReset());
-    }));
+  if (resetShown_) actions.push_back(themeResetButton([this] { detach(handleReset()); }));
   auto* header = new ui::InfoHeader({t.themeColor(), ThemeGlyphs::palette()}, std::move(actions));
 
   std::vector<std::optional<Int>> colors{std::nullopt};
   for (Int c : props.primaryColors) colors.push_back(c);
   swatches_->setState(std::move(colors), props.primaryColor, systemColor());
 
+  // Its menu may outlive the item.
   auto* style = views::ListItem::options<ColorStyle>(
-      [self](const ColorStyle& s) {
-        if (self)
-          self->update([s](ThemeProps p) {
-            p.colorStyle = s;
-            return p;
-          });
-      },
+      tasks_.guard([this](const ColorStyle& s) {
+        update([s](ThemeProps p) {
+          p.colorStyle = s;
+          return p;
+        });
+      }),
       {ColorStyle::vivid, ColorStyle::tinted, ColorStyle::soft, ColorStyle::monochrome},
       colorStyleLabel, toolsText(t.colorStyle()), props.colorStyle);
   // The panel survives the rebuild: take it out of the old column first.
@@ -420,26 +407,23 @@ void PrimaryColorItem::rebuild() {
 }
 
 void PrimaryColorItem::showColorSheet(Int start, std::function<void(Int)> onResult) {
-  QPointer<PrimaryColorItem> self(this);
   // A result reaches the item only while it is shown.
-  sheet_ = showCustomColorSheet(this, services_, start, [self, onResult = std::move(onResult)](Int v) {
-    if (self && onResult) onResult(v);
-  });
+  sheet_ = showCustomColorSheet(this, services_, start, tasks_.guard([onResult = std::move(onResult)](Int v) {
+    if (onResult) onResult(v);
+  }));
 }
 
 void PrimaryColorItem::handleAdd() {
   const ThemeProps props = services_.cells.read(state::themeSettingProvider);
   const Int start = props.primaryColor.value_or(state::platformColors(services_.cells).accentColor);
-  QPointer<PrimaryColorItem> self(this);
-  showColorSheet(start, [self](Int v) {
-    self->update([v](ThemeProps p) { return theme::withColorAdded(std::move(p), v); });
+  showColorSheet(start, [this](Int v) {
+    update([v](ThemeProps p) { return theme::withColorAdded(std::move(p), v); });
   });
 }
 
 void PrimaryColorItem::handleEdit(Int color) {
-  QPointer<PrimaryColorItem> self(this);
-  showColorSheet(color, [self, color](Int v) {
-    self->update([color, v](ThemeProps p) { return theme::withColorEdited(std::move(p), color, v); });
+  showColorSheet(color, [this, color](Int v) {
+    update([color, v](ThemeProps p) { return theme::withColorEdited(std::move(p), color, v); });
   });
 }
 
@@ -448,11 +432,10 @@ Task<void> PrimaryColorItem::handleDelete(Int color) {
   MessageOptions options;
   options.destructive = true;
   options.confirmText = t.delete_();
-  QPointer<PrimaryColorItem> self(this);
   auto asking = services_.dialogs()->showMessage(t.deleteTip(t.color()), options);
   const std::optional<bool> answer = co_await asking;
-  if (!answer.value_or(false) || !self) co_return;
-  self->update([color](ThemeProps p) { return theme::withColorDeleted(std::move(p), color); });
+  if (!answer.value_or(false)) co_return;
+  update([color](ThemeProps p) { return theme::withColorDeleted(std::move(p), color); });
 }
 
 Task<void> PrimaryColorItem::handleReset() {
@@ -460,11 +443,10 @@ Task<void> PrimaryColorItem::handleReset() {
   MessageOptions options;
   options.destructive = true;
   options.confirmText = t.reset();
-  QPointer<PrimaryColorItem> self(this);
   auto asking = services_.dialogs()->showMessage(t.resetTip(), options);
   const std::optional<bool> answer = co_await asking;
-  if (!answer.value_or(false) || !self) co_return;
-  self->update([](ThemeProps p) { return theme::withColorsReset(std::move(p)); });
+  if (!answer.value_or(false)) co_return;
+  update([](ThemeProps p) { return theme::withColorsReset(std::move(p)); });
 }
 
 // ---- preview ----

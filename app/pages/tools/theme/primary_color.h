@@ -7,6 +7,7 @@
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/single_child_view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/page_host.h"
 
 #include <QPointer>
@@ -91,6 +92,7 @@ class PrimaryColorItem : public ui::SingleChildView {
   void handleEdit(Int color);
   Task<void> handleDelete(Int color);
   Task<void> handleReset();
+  TaskScope& taskScope() { return tasks_; }
   // The last sheet opened, while it lives.
   class CustomColorSheet* openSheet() const;
 
@@ -104,7 +106,8 @@ class PrimaryColorItem : public ui::SingleChildView {
   bool resetShown_ = false;
   bool scheduled_ = false;
   std::shared_ptr<QPointer<CustomColorSheet>> sheet_;
-  std::vector<state::Subscription> subscriptions_;
+  views::CellBindings bindings_{services_.cells};
+  TaskScope tasks_;
 };
 
 // Light and dark miniatures in the colour, beside its hex field.

@@ -7,6 +7,7 @@
 #include "app/pages/tools/theme/theme_preview.h"
 #include "app/ui_toolkit/single_child_view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 
 #include <functional>
 #include <optional>
@@ -32,7 +33,7 @@ class ThemeItem : public ui::SingleChildView {
  private:
   views::AppServices services_;
   std::function<QWidget*(ThemeItem&)> build_;
-  std::vector<state::Subscription> subscriptions_;
+  views::CellBindings bindings_{services_.cells};
   bool scheduled_ = false;
   int builds_ = 0;
 };
@@ -68,7 +69,7 @@ class TextScaleFactorItem : public ui::SingleChildView {
   bool resetShown_ = false;
   ui::Slider* slider_ = nullptr;
   class TextScaleSample* sample_ = nullptr;
-  std::vector<state::Subscription> subscriptions_;
+  views::CellBindings bindings_{services_.cells};
 };
 
 // The theme screen (route tools/theme).

@@ -97,24 +97,16 @@ ThemeLivePreview::ThemeLivePreview(views::AppServices services, QWidget* parent)
         }
       },
       this);
-  QPointer<ThemeLivePreview> self(this);
-  auto refresh = [self](const auto*, const auto&) {
-    if (self) self->follow();
-  };
-  subscriptions_.push_back(cells.listen(state::currentBrightnessProvider, refresh));
-  subscriptions_.push_back(cells.listen(state::themeSettingProvider, refresh));
-  subscriptions_.push_back(cells.listen(state::appSettingProvider, refresh));
-  subscriptions_.push_back(state::listenPlatformColors(cells, [self](const state::PlatformColors&) {
-    if (self) self->follow();
-  }));
-  subscriptions_.push_back(cells.listenSelect(
-      state::appSettingProvider, [](const AppSettingProps& a) { return a.tabAnimation; },
-      [self](const TabAnimation*, const TabAnimation&) {
-        if (self) self->select((self->page_ + 1) % 4);
-      }));
+  auto refresh = [this](const auto&) { follow(); };
+  bindings_.onChange(state::currentBrightnessProvider, refresh);
+  bindings_.onChange(state::themeSettingProvider, refresh);
+  bindings_.onChange(state::appSettingProvider, refresh);
+  bindings_.hold(state::listenPlatformColors(cells, refresh));
+  bindings_.onFieldChange(state::appSettingProvider, &AppSettingProps::tabAnimation,
+                          [this](const TabAnimation&) { select((page_ + 1) % 4); });
 }
 
-ThemeLivePreview::~ThemeLivePreview() { subscriptions_.clear(); }
+ThemeLivePreview::~ThemeLivePreview() { bindings_.clear(); }
 
 void ThemeLivePreview::follow() {
   state::Container& cells = services_.cells;
@@ -226,7 +218,6 @@ PreviewChoiceGroupBase::PreviewChoiceGroupBase(ui::Info info, std::vector<Previe
                                                std::function<void(std::size_t)> onTap, QWidget* parent)
     : View(parent), rows_(std::move(rows)), selected_(selected), onTap_(std::move(onTap)) {
   std::vector<QWidget*> items;
-  QPointer<PreviewChoiceGroupBase> self(this);
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     auto* thumb = new MiniScreenThumb(rows_[i].thumb);
     thumbs_.push_back(thumb);
@@ -236,9 +227,7 @@ PreviewChoiceGroupBase::PreviewChoiceGroupBase(ui::Info info, std::vector<Previe
     args.leading = thumb;
     args.trailing = on ? new ui::SelectionCheck() : nullptr;
     args.selected = on;
-    args.onTap = [self, i] {
-      if (self) self->tap(i);
-    };
+    args.onTap = [this, i] { tap(i); };
     auto* row = new ui::DecorationListItem(std::move(args));
     rowWidgets_.push_back(row);
     items.push_back(row);

@@ -8,6 +8,7 @@
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/layout/card.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
 
 #include <functional>
 #include <optional>
@@ -60,7 +61,7 @@ class ThemeLivePreview : public ui::View {
   std::optional<std::pair<bool, bool>> oldFlags_;
   TabAnimation tabAnimation_ = TabAnimation::slide;
   std::optional<int> pressedCell_;
-  std::vector<state::Subscription> subscriptions_;
+  views::CellBindings bindings_{services_.cells};
 };
 
 // A child given the whole width it is offered (a header then starts at

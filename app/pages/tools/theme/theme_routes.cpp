@@ -31,18 +31,17 @@ class OpenColorSheet : public QObject {
 
  private:
   void tryOpen(int attempts) {
-    QPointer<OpenColorSheet> self(this);
     ui::FrameScheduler::instance().addPostFrameCallback(
-        [self, attempts](ui::Duration) {
-          if (!self || !self->page_) return;
+        [this, attempts](ui::Duration) {
+          if (!page_) return;
           PrimaryColorItem* item = nullptr;
-          for (QWidget* w : self->page_->findChildren<QWidget*>())
+          for (QWidget* w : page_->findChildren<QWidget*>())
             if ((item = dynamic_cast<PrimaryColorItem*>(w))) break;
           if (item) {
             item->handleAdd();
-            self->deleteLater();
+            deleteLater();
           } else if (attempts > 0) {
-            self->tryOpen(attempts - 1);
+            tryOpen(attempts - 1);
           }
         },
         this);

@@ -257,31 +257,23 @@ QWidget* fontFamilyItem(ThemeItem& item) {
 
 ThemeItem::ThemeItem(views::AppServices services, std::function<QWidget*(ThemeItem&)> build, QWidget* parent)
     : SingleChildView(parent), services_(services), build_(std::move(build)) {
-  QPointer<ThemeItem> self(this);
-  auto later = [self](const auto*, const auto&) {
-    if (self) self->scheduleRebuild();
-  };
-  state::Container& cells = services_.cells;
-  subscriptions_.push_back(cells.listen(state::themeSettingProvider, later));
-  subscriptions_.push_back(cells.listen(state::appSettingProvider, later));
-  subscriptions_.push_back(cells.listen(state::currentBrightnessProvider, later));
-  subscriptions_.push_back(state::listenPlatformColors(cells, [self](const state::PlatformColors&) {
-    if (self) self->scheduleRebuild();
-  }));
+  auto later = [this](const auto&) { scheduleRebuild(); };
+  bindings_.onChange(state::themeSettingProvider, later);
+  bindings_.onChange(state::appSettingProvider, later);
+  bindings_.onChange(state::currentBrightnessProvider, later);
+  bindings_.hold(state::listenPlatformColors(services_.cells, later));
   rebuild();
 }
 
-ThemeItem::~ThemeItem() { subscriptions_.clear(); }
+ThemeItem::~ThemeItem() { bindings_.clear(); }
 
 void ThemeItem::scheduleRebuild() {
   if (scheduled_) return;
   scheduled_ = true;
-  QPointer<ThemeItem> self(this);
   ui::FrameScheduler::instance().scheduleMicrotask(
-      [self] {
-        if (!self) return;
-        self->scheduled_ = false;
-        self->rebuild();
+      [this] {
+        scheduled_ = false;
+        rebuild();
       },
       this);
 }
@@ -482,21 +474,13 @@ std::function<double(QWidget*)>& TextScaleFactorItem::systemFactor() {
 
 TextScaleFactorItem::TextScaleFactorItem(views::AppServices services, QWidget* parent)
     : SingleChildView(parent), services_(services) {
-  QPointer<TextScaleFactorItem> self(this);
-  subscriptions_.push_back(services_.cells.listenSelect(
-      state::themeSettingProvider, [](const ThemeProps& t) { return t.textScale; },
-      [self](const TextScale*, const TextScale&) {
-        if (!self) return;
-        ui::FrameScheduler::instance().scheduleMicrotask(
-            [self] {
-              if (self) self->rebuild();
-            },
-            self);
-      }));
+  bindings_.onFieldChange(state::themeSettingProvider, &ThemeProps::textScale, [this](const TextScale&) {
+    ui::FrameScheduler::instance().scheduleMicrotask([this] { rebuild(); }, this);
+  });
   rebuild();
 }
 
-TextScaleFactorItem::~TextScaleFactorItem() { subscriptions_.clear(); }
+TextScaleFactorItem::~TextScaleFactorItem() { bindings_.clear(); }
 
 double TextScaleFactorItem::shownValue() const {
   return theme::shownTextScale(services_.cells.read(state::themeSettingProvider).textScale, pendingScale_,
@@ -548,21 +532,15 @@ void TextScaleFactorItem::chooseCustom(bool custom) {
 void TextScaleFactorItem::rebuild() {
   const TextScale stored = services_.cells.read(state::themeSettingProvider).textScale;
   const AppLocalizations& t = texts();
-  QPointer<TextScaleFactorItem> self(this);
   resetShown_ = theme::textScaleResettable(stored);
   std::vector<QWidget*> actions;
-  if (resetShown_)
-    actions.push_back(themeResetButton([self] {
-      if (self) self->reset();
-    }));
+  if (resetShown_) actions.push_back(themeResetButton([this] { reset(); }));
   auto* header = new ui::InfoHeader({t.textScale(), ThemeGlyphs::textScale()}, std::move(actions));
 
   auto* segments = new ui::SegmentedControl<bool>();
   segments->setSegments({{false, t.followSystem()}, {true, t.custom()}});
   segments->setSelected(stored.enable);
-  segments->onChanged = [self](const bool& custom) {
-    if (self) self->chooseCustom(custom);
-  };
+  segments->onChanged = [this](const bool& custom) { chooseCustom(custom); };
 
   const double value = shownValue();
   sample_ = new TextScaleSample(value);
@@ -572,12 +550,8 @@ void TextScaleFactorItem::rebuild() {
   slider_->setValue(value);
   slider_->setLabel(theme::percentLabel(value));
   if (stored.enable) {
-    slider_->setOnChanged([self](double v) {
-      if (self) self->dragTo(v);
-    });
-    slider_->setOnChangeEnd([self](double v) {
-      if (self) self->dragEnd(v);
-    });
+    slider_->setOnChanged([this](double v) { dragTo(v); });
+    slider_->setOnChangeEnd([this](double v) { dragEnd(v); });
   }
   auto* card = new ScaleCard(sample_, new ScaleSliderRow(slider_));
   auto* body = new ToolsColumn({segments, new ToolsGap(8), card});

@@ -590,6 +590,28 @@ TEST_F(ThemeScreens, DeleteAndResetAskFirst) {
   delete item;
 }
 
+// The questions outlive an item closed while they are open: a yes given
+// after that changes nothing.
+TEST_F(ThemeScreens, AYesAfterTheItemHasGoneChangesNothing) {
+  testing_support::RecordingDialogs dialogs;
+  dialogs.holdAnswers = true;
+  editTheme([](ThemeProps& t) { t = ThemeProps::defaultTheme(); });
+  editTheme([](ThemeProps& t) { t.primaryColor = 0xFFFF2D55; });
+  auto* item = new PrimaryColorItem(views::AppServices{cells, &dialogs}, home);
+  item->show();
+  settle();
+  detach(item->handleDelete(0xFF007AFF));
+  detach(item->handleReset());
+  settle();
+  ASSERT_EQ(dialogs.held.size(), 2u);
+  delete item;
+  for (auto& answer : dialogs.held) answer.complete(true);
+  settle();
+  const ThemeProps after = cells.read(state::themeSettingProvider);
+  EXPECT_EQ(after.primaryColor, std::optional<Int>(0xFFFF2D55));
+  EXPECT_EQ(after.primaryColors, ThemeProps::defaultTheme().primaryColors);
+}
+
 TEST_F(ThemeScreens, ConfirmAppliesOnlyAfterTheSheetHasClosed) {
   editTheme([](ThemeProps& t) { t = ThemeProps::defaultTheme(); });
   auto* item = new PrimaryColorItem(views::AppServices{cells}, home);

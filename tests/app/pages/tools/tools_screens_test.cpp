@@ -383,6 +383,39 @@ TEST_F(ToolsScreens, WebDavFormMeasuresItsRowsForABottomSheet) {
   EXPECT_GT(size.height(), 150) << size.height();
 }
 
+// The connection check is the page's: one that ends after the indicator
+// was rebuilt reaches the indicator shown, never the one gone.
+TEST_F(ToolsScreens, AConnectionCheckReachesOnlyTheIndicatorShown) {
+  std::vector<Completer<bool>> pings;
+  auto controller = std::make_shared<tools::DAVConnectionController>([&pings](DAVClient&) {
+    pings.emplace_back();
+    return pings.back().task();
+  });
+  DAVProps account;
+  account.uri = "https://dav.example.com/";
+  account.user = "me";
+  account.password = "pw";
+  auto* gone = new DavConnectionIndicator(controller, home);
+  detach(controller->update(account));
+  settle();
+  ASSERT_EQ(pings.size(), 1u);
+  delete gone;
+  pings[0].complete(true);
+  settle();
+  EXPECT_EQ(controller->value(), std::optional(true));
+  auto* shown = new DavConnectionIndicator(controller, home);
+  EXPECT_EQ(shown->shown(), std::optional(true));
+  account.password = "other";
+  detach(controller->update(account));
+  settle();
+  ASSERT_EQ(pings.size(), 2u);
+  EXPECT_EQ(shown->shown(), std::nullopt);
+  pings[1].complete(false);
+  settle();
+  EXPECT_EQ(shown->shown(), std::optional(false));
+  delete shown;
+}
+
 TEST_F(ToolsScreens, BackupScreenRefusesAPathAsTheFileNameAndShowsTheBindRowWithoutAnAccount) {
   auto controller = std::make_shared<tools::DAVConnectionController>([](DAVClient&) { return Task<bool>::fromValue(true); });
   auto* screen = new BackupAndRestore(views::AppServices{cells}, controller, home);

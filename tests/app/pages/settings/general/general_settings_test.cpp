@@ -391,6 +391,24 @@ TEST_F(SettingsPages, ResetAsksAndACancelWritesNothing) {
   EXPECT_EQ(form->texts()[0], "7000");
 }
 
+// The question outlives a form closed while it is open: a yes still resets
+// the ports, and nothing reaches the gone form.
+TEST_F(SettingsPages, AResetConfirmedAfterTheFormHasGoneStillStands) {
+  cells.notifier(state::patchDirarConfigProvider).update([](PatchDirarConfig p) {
+    p.mixedPort = 7000;
+    return p;
+  });
+  auto* form = place(new PortForm(services()));
+  dialogs.holdAnswers = true;
+  detach(form->handleReset());
+  settle();
+  ASSERT_EQ(dialogs.held.size(), 1u);
+  delete form;
+  dialogs.held[0].complete(true);
+  settle();
+  EXPECT_EQ(patch().mixedPort, 7890);
+}
+
 // ---- TUN ----
 
 TEST_F(SettingsPages, TheTunAddSheetOffersExactlyTheSevenKeysInOrder) {
@@ -400,7 +418,7 @@ TEST_F(SettingsPages, TheTunAddSheetOffersExactlyTheSevenKeysInOrder) {
   auto binding = appTunBinding(cells);
   binding->add(keyId(TK::udpTimeout));
   auto* page = place(new OverrideSection(services(), "TUN", binding), home);
-  detach(showOverrideAddSheet(page, binding, std::make_shared<char>(0)));
+  detach(showOverrideAddSheet(page, binding, page->taskScope().watch()));
   settle();
   views::SelectionSheet<KeyId>* sheet = nullptr;
   for (QWidget* w : nav->findChildren<QWidget*>())
