@@ -425,12 +425,16 @@ void keyboardDashboardOrder(Stage& s) {
   // The ring is the largest patch of such pixels, with the patches close
   // to it (a ring a neighbour draws over in part): a live figure that moved
   // after the pictures at rest (the memory bar's end) is a patch apart.
-  auto ringBox = [&](const QImage& now) {
+  // A pixel of the ring was not of the ring's colour at the stop before: a
+  // blue live figure that moves on a loaded machine (the memory bar's split
+  // between the app's and the core's shares) is not taken for the ring.
+  auto ringBox = [&](const QImage& now, const QImage& before) {
     std::vector<bool> ring(static_cast<std::size_t>(w * h), false);
     for (int y = 32; y < h; ++y)
       for (int x = 0; x < w; ++x)
         ring[static_cast<std::size_t>(y * w + x)] = !live[static_cast<std::size_t>(y * w + x)] &&
                                                     changedShare(now, rest, QRect(x, y, 1, 1), 24) > 0 &&
+                                                    !ringColoured(before.pixel(x, y)) &&
                                                     ringColoured(now.pixel(x, y));
     std::vector<std::pair<QRect, int>> patches;
     std::vector<int> stack;
@@ -470,10 +474,13 @@ void keyboardDashboardOrder(Stage& s) {
   };
   std::vector<QRect> page;
   int ringless = 0;
+  QImage before = rest;
   for (int i = 0; i < 40; ++i) {
     s.key(kTab);
     s.settle();
-    const QRect box = ringBox(s.picture());
+    const QImage now = s.picture();
+    const QRect box = ringBox(now, before);
+    before = now;
     // The page lies right of the sidebar; the cycle ends where it goes back
     // to the sidebar. A stop without a ring below the caption is counted.
     if (box.isEmpty()) {
