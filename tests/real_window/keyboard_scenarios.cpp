@@ -402,6 +402,14 @@ void keyboardFocusReturns(Stage& s) {
   s.check(failed.empty(), std::to_string(failed.size()) + " roads lost the focus:" + all);
 }
 
+namespace {
+// A rectangle as the checks' messages write it.
+std::string boxText(QRect r) {
+  return "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height()) + ")";
+}
+}  // namespace
+
 // The dashboard's Tab stops read as a page does: each stop's ring is found
 // at each Tab (what changed from the page at rest, outside the figures that
 // move by themselves), and every next stop on the page lies on a lower
@@ -468,10 +476,6 @@ void keyboardDashboardOrder(Stage& s) {
       if (patch.intersects(largest->first.adjusted(-8, -8, 8, 8))) box |= patch;
     return box;
   };
-  auto text = [](QRect r) {
-    return "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-           std::to_string(r.height()) + ")";
-  };
   std::vector<QRect> page;
   int ringless = 0;
   QImage before = rest;
@@ -498,7 +502,7 @@ void keyboardDashboardOrder(Stage& s) {
     const QRect a = page[i - 1], b = page[i];
     const bool sameLine = b.center().y() <= a.bottom() && a.center().y() >= b.top();
     const bool ok = sameLine ? b.left() > a.left() : b.center().y() > a.center().y();
-    s.check(ok, "dashboard stop " + std::to_string(i + 1) + " " + text(b) + " comes after " + text(a) +
+    s.check(ok, "dashboard stop " + std::to_string(i + 1) + " " + boxText(b) + " comes after " + boxText(a) +
                     ": above it, or left of it on its line");
   }
   s.check(ringless == 0, std::to_string(ringless) + " of the dashboard's stops showed no ring");
@@ -624,11 +628,6 @@ QRect ringBox(const QImage& now, const QImage& rest, QRect area) {
         box |= QRect(x, y, 1, 1);
     }
   return box;
-}
-
-std::string boxText(QRect r) {
-  return "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-         std::to_string(r.height()) + ")";
 }
 
 }  // namespace

@@ -200,16 +200,26 @@ TEST(switch_row, a_title_that_needs_shrinking_is_drawn_whole) {
   EXPECT_GT(checked, 10);
 }
 
+// A themed window whose keys move the focus, with a control before the
+// one under test for Tab to leave.
+struct KeysWindow {
+  QWidget window;
+  QWidget* before = new QWidget(&window);
+  KeysWindow() {
+    new ui::Theme(&window, ui::Theme::fallback());
+    new ui::RemoteFocusAdapter(&window, false);
+    before->setFocusPolicy(Qt::StrongFocus);
+    before->setGeometry(0, 0, 10, 10);
+  }
+};
+
 // A row that toggles on a tap takes Tab; it draws the ring inside its
 // outline while the keys move the focus, and drops it at a pointer press.
 TEST(switch_row, a_tapped_row_rings_while_the_keys_hold_it) {
   ui::ScopedVirtualClock clock;
-  QWidget window;
-  new ui::Theme(&window, ui::Theme::fallback());
-  new ui::RemoteFocusAdapter(&window, false);
-  auto* before = new QWidget(&window);
-  before->setFocusPolicy(Qt::StrongFocus);
-  before->setGeometry(0, 0, 10, 10);
+  KeysWindow keys;
+  QWidget& window = keys.window;
+  QWidget* before = keys.before;
   auto* row = new DashboardSwitchRow({.title = "TUN", .padding = QMarginsF(10, 10, 12, 10), .onTap = [] {}}, &window);
   row->setGeometry(20, 20, 300, 56);
   window.resize(340, 96);
@@ -236,12 +246,9 @@ TEST(switch_row, a_tapped_row_rings_while_the_keys_hold_it) {
 // ring is drawn whole while the keys hold it, and goes at a pointer press.
 TEST(icon_button, the_ring_stands_out_of_the_row_that_clips_the_button) {
   ui::ScopedVirtualClock clock;
-  QWidget window;
-  new ui::Theme(&window, ui::Theme::fallback());
-  new ui::RemoteFocusAdapter(&window, false);
-  auto* before = new QWidget(&window);
-  before->setFocusPolicy(Qt::StrongFocus);
-  before->setGeometry(0, 0, 10, 10);
+  KeysWindow keys;
+  QWidget& window = keys.window;
+  QWidget* before = keys.before;
   auto* row = new QWidget(&window);
   row->setGeometry(20, 20, 24, 24);
   QWidget* button = makeDashboardIconButton(ui::Glyphs::copy(), "Copy", [] {});
