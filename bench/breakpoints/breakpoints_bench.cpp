@@ -642,6 +642,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  app()->closeAndRemoveFolder();
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(0);

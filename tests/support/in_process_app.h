@@ -81,8 +81,22 @@ class InProcessApp {
   }
   // The core the app started goes with it, waited for, so that no process
   // of the test outlives the test.
-  ~InProcessApp() {
+  ~InProcessApp() { closeCore(); }
+  // For a program that leaves by _Exit: the core closed as above and the
+  // temporary folder removed, which no destructor will do.
+  void closeAndRemoveFolder() {
+    closeCore();
+    root_->remove();
+  }
+  InProcessApp(const InProcessApp&) = delete;
+  InProcessApp& operator=(const InProcessApp&) = delete;
+
+  bool seeded() const { return seeded_; }
+
+ private:
+  void closeCore() {
     if (!entered_) return;
+    entered_ = false;
     try {
       waitFor(coreService().close(), std::chrono::seconds(30));
     } catch (const std::exception& e) {
@@ -90,11 +104,8 @@ class InProcessApp {
     }
     testing::uninstallEmulatedServices(*root_, QString::fromLocal8Bit(qgetenv("QV_BIN_DIR")));
   }
-  InProcessApp(const InProcessApp&) = delete;
-  InProcessApp& operator=(const InProcessApp&) = delete;
 
-  bool seeded() const { return seeded_; }
-
+ public:
   // Starts the app in its window, as the runner does.
   bool start() {
     window_ = new QWidget();
