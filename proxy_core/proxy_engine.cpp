@@ -695,13 +695,32 @@ awaitable<void> ProxyEngine::Impl::pump(std::shared_ptr<Pair> pair, bool upward,
   if (--pair->open == 0) pair->closeBoth();
 }
 
+namespace {
+
+// The same connection as a socket of `context`. One that cannot be moved
+// stays where it is (it is carried from there as well), or, when it was
+// already let go of, comes back closed and its relay ends at once.
+tcp::socket onContext(asio::io_context& context, tcp::socket socket) {
+  asio::error_code ec;
+  const auto protocol = socket.local_endpoint(ec).protocol();
+  if (ec) return socket;
+  const int fd = socket.release(ec);
+  if (ec) return socket;
+  tcp::socket moved(context);
+  moved.assign(protocol, fd, ec);
+  if (ec) ::close(fd);
+  return moved;
+}
+
+}  // namespace
+
 void ProxyEngine::Impl::relay(tcp::socket client, tcp::socket remote, std::shared_ptr<Tracked> t,
                               std::string pendingUp, std::optional<long long> exchange) {
-  auto pair = std::make_shared<Pair>(std::move(client), std::move(remote));
+  auto pair = std::make_shared<Pair>(onContext(relayIo, std::move(client)), onContext(relayIo, std::move(remote)));
   pair->tracked = t;
   pair->exchange = exchange;
   pair->engine = weak_from_this();
-  auto ex = asio::make_strand(io);
+  auto ex = asio::make_strand(relayIo);
   std::weak_ptr<Pair> weak = pair;
   t->close = [weak, ex] {
     asio::post(ex, [weak] {
@@ -741,6 +760,7 @@ ProxyEngine::ProxyEngine(EventSink events, LogSink log, int threads) : impl_(std
     if (auto self = weak.lock()) self->events("dns", query);
   });
   impl_->work.emplace(impl_->io.get_executor());
+  impl_->relayWork.emplace(impl_->relayIo.get_executor());
   impl_->threadCount = std::max(1, threads);
   // The first tick waits for the pool.
   asio::post(impl_->io, [weak = std::weak_ptr<Impl>(impl_)] {
@@ -751,9 +771,10 @@ ProxyEngine::ProxyEngine(EventSink events, LogSink log, int threads) : impl_(std
 void ProxyEngine::Impl::run() {
   std::call_once(started, [this] {
     std::lock_guard lock(runMutex);
-    for (int i = 0; i < threadCount; ++i) {
-      threads.emplace_back([this] {
-        io.run();
+    for (int i = 0; i <= threadCount; ++i) {
+      Io& context = i < threadCount ? io : relayIo;
+      threads.emplace_back([this, &context] {
+        context.run();
         {
           std::lock_guard ended(runMutex);
           --running;
@@ -780,14 +801,17 @@ ProxyEngine::~ProxyEngine() {
   closeAllConnections();
   asio::post(impl_->io, [impl = impl_.get()] { impl->ticker.cancel(); });
   impl_->work.reset();
+  impl_->relayWork.reset();
   {
     std::unique_lock lock(impl_->runMutex);
     impl_->runEnded.wait_for(lock, std::chrono::milliseconds(500), [this] { return impl_->running == 0; });
   }
   impl_->io.stop();
+  impl_->relayIo.stop();
   for (auto& t : impl_->threads) t.join();
   // Each frame left queued holds the engine and its sockets: destroying
   // them closes those sockets and lets the engine go.
+  impl_->relayIo.shutdown();
   impl_->io.shutdown();
 }
 
