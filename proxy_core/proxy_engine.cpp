@@ -9,6 +9,8 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -774,6 +776,13 @@ void ProxyEngine::Impl::run() {
     for (int i = 0; i <= threadCount; ++i) {
       Io& context = i < threadCount ? io : relayIo;
       threads.emplace_back([this, &context] {
+        // A splice into a socket whose peer is gone raises SIGPIPE (splice
+        // takes no MSG_NOSIGNAL): held back on the engine's threads, it
+        // cannot end a host that did not ignore it.
+        sigset_t pipe;
+        ::sigemptyset(&pipe);
+        ::sigaddset(&pipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         context.run();
         {
           std::lock_guard ended(runMutex);
