@@ -718,11 +718,12 @@ tcp::socket onContext(asio::io_context& context, tcp::socket socket) {
 
 void ProxyEngine::Impl::relay(tcp::socket client, tcp::socket remote, std::shared_ptr<Tracked> t,
                               std::string pendingUp, std::optional<long long> exchange) {
-  auto pair = std::make_shared<Pair>(onContext(relayIo, std::move(client)), onContext(relayIo, std::move(remote)));
+  Io& context = relayIo[nextRelay++ % kRelayThreads];
+  auto pair = std::make_shared<Pair>(onContext(context, std::move(client)), onContext(context, std::move(remote)));
   pair->tracked = t;
   pair->exchange = exchange;
   pair->engine = weak_from_this();
-  auto ex = asio::make_strand(relayIo);
+  auto ex = asio::make_strand(context);
   std::weak_ptr<Pair> weak = pair;
   t->close = [weak, ex] {
     asio::post(ex, [weak] {
@@ -762,7 +763,7 @@ ProxyEngine::ProxyEngine(EventSink events, LogSink log, int threads) : impl_(std
     if (auto self = weak.lock()) self->events("dns", query);
   });
   impl_->work.emplace(impl_->io.get_executor());
-  impl_->relayWork.emplace(impl_->relayIo.get_executor());
+  for (int i = 0; i < Impl::kRelayThreads; ++i) impl_->relayWork[i].emplace(impl_->relayIo[i].get_executor());
   impl_->threadCount = std::max(1, threads);
   // The first tick waits for the pool.
   asio::post(impl_->io, [weak = std::weak_ptr<Impl>(impl_)] {
@@ -773,8 +774,8 @@ ProxyEngine::ProxyEngine(EventSink events, LogSink log, int threads) : impl_(std
 void ProxyEngine::Impl::run() {
   std::call_once(started, [this] {
     std::lock_guard lock(runMutex);
-    for (int i = 0; i <= threadCount; ++i) {
-      Io& context = i < threadCount ? io : relayIo;
+    for (int i = 0; i < threadCount + kRelayThreads; ++i) {
+      Io& context = i < threadCount ? io : relayIo[i - threadCount];
       threads.emplace_back([this, &context] {
         // A splice into a socket whose peer is gone raises SIGPIPE (splice
         // takes no MSG_NOSIGNAL): held back on the engine's threads, it
@@ -810,17 +811,17 @@ ProxyEngine::~ProxyEngine() {
   closeAllConnections();
   asio::post(impl_->io, [impl = impl_.get()] { impl->ticker.cancel(); });
   impl_->work.reset();
-  impl_->relayWork.reset();
+  for (auto& w : impl_->relayWork) w.reset();
   {
     std::unique_lock lock(impl_->runMutex);
     impl_->runEnded.wait_for(lock, std::chrono::milliseconds(500), [this] { return impl_->running == 0; });
   }
   impl_->io.stop();
-  impl_->relayIo.stop();
+  for (auto& r : impl_->relayIo) r.stop();
   for (auto& t : impl_->threads) t.join();
   // Each frame left queued holds the engine and its sockets: destroying
   // them closes those sockets and lets the engine go.
-  impl_->relayIo.shutdown();
+  for (auto& r : impl_->relayIo) r.shutdown();
   impl_->io.shutdown();
 }
 
