@@ -318,6 +318,91 @@ void BM_MixedPortThroughput(benchmark::State& state) {
 }
 BENCHMARK(BM_MixedPortThroughput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A sink that drains each connection on a thread of its own, for copies
+// that run at once.
+class ParallelSink {
+ public:
+  ParallelSink() {
+    fd_ = listenLoopback(port_);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) break;
+        drains_.emplace_back([c] {
+          std::vector<char> buf(1 << 20);
+          while (::recv(c, buf.data(), buf.size(), 0) > 0) {
+          }
+          ::close(c);
+        });
+      }
+      for (auto& d : drains_) d.join();
+    });
+  }
+  ~ParallelSink() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+  std::vector<std::thread> drains_;
+};
+
+// Seconds for `fds.size()` copies of `bytes` each, all at once.
+double parallelSeconds(const std::vector<int>& fds, size_t bytes) {
+  const auto start = Clock::now();
+  std::vector<std::thread> senders;
+  for (const int fd : fds) {
+    senders.emplace_back([fd, bytes] {
+      std::vector<char> chunk(1 << 20, 'x');
+      for (size_t sent = 0; sent < bytes; sent += chunk.size()) sendAll(fd, chunk.data(), chunk.size());
+      ::shutdown(fd, SHUT_WR);
+      char c;
+      while (::recv(fd, &c, 1, 0) > 0) {
+      }
+      ::close(fd);
+    });
+  }
+  for (auto& s : senders) s.join();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Four copies at once direct and through CONNECT tunnels, in turn over the
+// rounds: what the mixed port carries for several connections, beside what
+// the machine carries directly for as many. A quarter of QV_COPY_MIB each.
+void BM_MixedPortParallelThroughput(benchmark::State& state) {
+  ParallelSink sink;
+  Engine engine;
+  constexpr int kCopies = 4;
+  const size_t bytes = std::max<size_t>(copyBytes() / kCopies, 1 << 20);
+  const char* roundsText = std::getenv("QV_COPY_ROUNDS");
+  const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 5);
+  for (auto _ : state) {
+    std::vector<double> direct, connect;
+    for (int r = 0; r < rounds; ++r) {
+      std::vector<int> fds;
+      for (int i = 0; i < kCopies; ++i) fds.push_back(connectTo(sink.port()));
+      direct.push_back(parallelSeconds(fds, bytes));
+      fds.clear();
+      for (int i = 0; i < kCopies; ++i) fds.push_back(tunnel(engine.port, sink.port()));
+      connect.push_back(parallelSeconds(fds, bytes));
+    }
+    const double d = median(direct), h = median(connect);
+    state.SetIterationTime(h);
+    const double mib = static_cast<double>(bytes * kCopies) / (1 << 20);
+    state.counters["direct_MiB_per_s"] = mib / d;
+    state.counters["connect_MiB_per_s"] = mib / h;
+    state.counters["connect_vs_direct"] = d / h;
+    std::fprintf(stderr, "median of %d rounds of %d copies at once, %.0f MiB in all: direct %.0f MiB/s, CONNECT %.0f (%.2fx)\n",
+                 rounds, kCopies, mib, mib / d, mib / h, d / h);
+  }
+}
+BENCHMARK(BM_MixedPortParallelThroughput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 double requestMicros(uint16_t connectPort, bool viaProxy, uint16_t origin) {
   const auto start = Clock::now();
   const int fd = connectTo(connectPort);
