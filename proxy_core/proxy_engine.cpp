@@ -9,6 +9,8 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -695,13 +697,33 @@ awaitable<void> ProxyEngine::Impl::pump(std::shared_ptr<Pair> pair, bool upward,
   if (--pair->open == 0) pair->closeBoth();
 }
 
+namespace {
+
+// The same connection as a socket of `context`. One that cannot be moved
+// stays where it is (it is carried from there as well), or, when it was
+// already let go of, comes back closed and its relay ends at once.
+tcp::socket onContext(asio::io_context& context, tcp::socket socket) {
+  asio::error_code ec;
+  const auto protocol = socket.local_endpoint(ec).protocol();
+  if (ec) return socket;
+  const int fd = socket.release(ec);
+  if (ec) return socket;
+  tcp::socket moved(context);
+  moved.assign(protocol, fd, ec);
+  if (ec) ::close(fd);
+  return moved;
+}
+
+}  // namespace
+
 void ProxyEngine::Impl::relay(tcp::socket client, tcp::socket remote, std::shared_ptr<Tracked> t,
                               std::string pendingUp, std::optional<long long> exchange) {
-  auto pair = std::make_shared<Pair>(std::move(client), std::move(remote));
+  Io& context = relayIo[nextRelay++ % kRelayThreads];
+  auto pair = std::make_shared<Pair>(onContext(context, std::move(client)), onContext(context, std::move(remote)));
   pair->tracked = t;
   pair->exchange = exchange;
   pair->engine = weak_from_this();
-  auto ex = asio::make_strand(io);
+  auto ex = asio::make_strand(context);
   std::weak_ptr<Pair> weak = pair;
   t->close = [weak, ex] {
     asio::post(ex, [weak] {
@@ -741,6 +763,7 @@ ProxyEngine::ProxyEngine(EventSink events, LogSink log, int threads) : impl_(std
     if (auto self = weak.lock()) self->events("dns", query);
   });
   impl_->work.emplace(impl_->io.get_executor());
+  for (int i = 0; i < Impl::kRelayThreads; ++i) impl_->relayWork[i].emplace(impl_->relayIo[i].get_executor());
   impl_->threadCount = std::max(1, threads);
   // The first tick waits for the pool.
   asio::post(impl_->io, [weak = std::weak_ptr<Impl>(impl_)] {
@@ -751,9 +774,17 @@ ProxyEngine::ProxyEngine(EventSink events, LogSink log, int threads) : impl_(std
 void ProxyEngine::Impl::run() {
   std::call_once(started, [this] {
     std::lock_guard lock(runMutex);
-    for (int i = 0; i < threadCount; ++i) {
-      threads.emplace_back([this] {
-        io.run();
+    for (int i = 0; i < threadCount + kRelayThreads; ++i) {
+      Io& context = i < threadCount ? io : relayIo[i - threadCount];
+      threads.emplace_back([this, &context] {
+        // A splice into a socket whose peer is gone raises SIGPIPE (splice
+        // takes no MSG_NOSIGNAL): held back on the engine's threads, it
+        // cannot end a host that did not ignore it.
+        sigset_t pipe;
+        ::sigemptyset(&pipe);
+        ::sigaddset(&pipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        context.run();
         {
           std::lock_guard ended(runMutex);
           --running;
@@ -780,14 +811,17 @@ ProxyEngine::~ProxyEngine() {
   closeAllConnections();
   asio::post(impl_->io, [impl = impl_.get()] { impl->ticker.cancel(); });
   impl_->work.reset();
+  for (auto& w : impl_->relayWork) w.reset();
   {
     std::unique_lock lock(impl_->runMutex);
     impl_->runEnded.wait_for(lock, std::chrono::milliseconds(500), [this] { return impl_->running == 0; });
   }
   impl_->io.stop();
+  for (auto& r : impl_->relayIo) r.stop();
   for (auto& t : impl_->threads) t.join();
   // Each frame left queued holds the engine and its sockets: destroying
   // them closes those sockets and lets the engine go.
+  for (auto& r : impl_->relayIo) r.shutdown();
   impl_->io.shutdown();
 }
 

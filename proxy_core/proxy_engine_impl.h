@@ -28,6 +28,8 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -213,11 +215,22 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
     using asio::io_context::shutdown;
   };
   Io io;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  // Carried connections are relayed on contexts of their own with one
+  // thread each, taken in turn: with a second thread idle in the same epoll,
+  // every segment that reaches a relayed socket would wake it for nothing
+  // (the sockets stay registered for reading, edge-triggered), which cost
+  // the sender and the relay a wake-up each time. Dials, handshakes and
+  // checks stay on the pool.
+  static constexpr int kRelayThreads = 2;
+  std::array<Io, kRelayThreads> relayIo;
+  std::atomic<unsigned> nextRelay{0};
+  using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
+  std::optional<WorkGuard> work;
+  std::array<std::optional<WorkGuard>, kRelayThreads> relayWork;
   std::vector<std::thread> threads;
   std::mutex runMutex;
   std::condition_variable runEnded;
-  int running = 0;  // threads still in io.run()
+  int running = 0;  // threads still running a context
   // The threads are made by the first call that needs the pool (a set-up,
   // the listeners, a delay test or probe): a core's start, up to its first
   // answer, makes none.

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using quorvex::bench::recvExact;
+
+double cpuSeconds(clockid_t clock) {
+  timespec t{};
+  ::clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 sockaddr_in loopback(uint16_t port) {
   sockaddr_in a{};
@@ -86,9 +93,12 @@ class Server {
           const std::string reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
           sendAll(c, reply.data(), reply.size());
         } else {
+          const double cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
           std::vector<char> buf(1 << 20);
           while (::recv(c, buf.data(), buf.size(), 0) > 0) {
           }
+          // Read by the sender once this close reaches it.
+          lastSinkCpu_.store(cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu);
         }
         ::close(c);
       }
@@ -100,9 +110,12 @@ class Server {
     ::close(fd_);
   }
   uint16_t port() const { return port_; }
+  // CPU time of the last drained connection's thread.
+  double lastSinkCpu() const { return lastSinkCpu_.load(); }
 
  private:
   bool http_;
+  std::atomic<double> lastSinkCpu_{0};
   int fd_ = -1;
   uint16_t port_ = 0;
   std::thread thread_;
@@ -208,16 +221,30 @@ size_t copyBytes() {
   return size_t(mib ? std::max(1, std::atoi(mib)) : 1024) << 20;
 }
 
-double copySeconds(int fd, size_t bytes) {
+// One copy's wall time and where its CPU time went: the sending thread (this
+// one), the sink's thread, and the rest of the process, which is the relay's
+// (the plain relay's thread or the engine's pool; nothing else runs then).
+struct Copy {
+  double wall = 0, sender = 0, sink = 0, relay = 0;
+};
+
+Copy copyThrough(int fd, size_t bytes, const Server& sink) {
   std::vector<char> chunk(1 << 20, 'x');
+  const double process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double self = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   const auto start = Clock::now();
   for (size_t sent = 0; sent < bytes; sent += chunk.size()) sendAll(fd, chunk.data(), chunk.size());
   ::shutdown(fd, SHUT_WR);
   char c;
   while (::recv(fd, &c, 1, 0) > 0) {
   }  // the sink has read everything once the far side closes
+  Copy copy;
+  copy.wall = std::chrono::duration<double>(Clock::now() - start).count();
+  copy.sender = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - self;
+  copy.sink = sink.lastSinkCpu();
+  copy.relay = std::max(0.0, cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process - copy.sender - copy.sink);
   ::close(fd);
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return copy;
 }
 
 double median(std::vector<double> v) {
@@ -225,9 +252,27 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+struct Path {
+  const char* name;
+  std::vector<Copy> copies;
+  double wall() const { return median(pick(&Copy::wall)); }
+  // Median CPU seconds per GiB of one part.
+  double perGiB(double Copy::*part, size_t bytes) const {
+    return median(pick(part)) * static_cast<double>(1ull << 30) / static_cast<double>(bytes);
+  }
+  std::vector<double> pick(double Copy::*part) const {
+    std::vector<double> v;
+    for (const Copy& c : copies) v.push_back(c.*part);
+    return v;
+  }
+};
+
 // Each round copies the same bytes direct to the sink, through the plain
 // relay, through an HTTP CONNECT tunnel and through SOCKS5, so a slow spell
-// of the machine falls on all four; the ratios are of the medians.
+// of the machine falls on all four; the ratios are of the medians. Beside
+// each path goes the CPU time per GiB of its sender, its relay and its sink
+// (on loopback a sender also does its receiver's TCP work): a part whose CPU
+// time is near the wall time is what holds that path up.
 // QV_COPY_MIB sets the size of one copy (default 1024), QV_COPY_ROUNDS the
 // rounds (default 5).
 void BM_MixedPortThroughput(benchmark::State& state) {
@@ -238,14 +283,14 @@ void BM_MixedPortThroughput(benchmark::State& state) {
   const char* roundsText = std::getenv("QV_COPY_ROUNDS");
   const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 5);
   for (auto _ : state) {
-    std::vector<double> direct, plain, connect, socks;
+    Path direct{"direct", {}}, plain{"plain relay", {}}, connect{"CONNECT", {}}, socks{"SOCKS5", {}};
     for (int r = 0; r < rounds; ++r) {
-      direct.push_back(copySeconds(connectTo(sink.port()), bytes));
-      plain.push_back(copySeconds(connectTo(relay.port()), bytes));
-      connect.push_back(copySeconds(tunnel(engine.port, sink.port()), bytes));
-      socks.push_back(copySeconds(socks5(engine.port, sink.port()), bytes));
+      direct.copies.push_back(copyThrough(connectTo(sink.port()), bytes, sink));
+      plain.copies.push_back(copyThrough(connectTo(relay.port()), bytes, sink));
+      connect.copies.push_back(copyThrough(tunnel(engine.port, sink.port()), bytes, sink));
+      socks.copies.push_back(copyThrough(socks5(engine.port, sink.port()), bytes, sink));
     }
-    const double d = median(direct), p = median(plain), h = median(connect), s = median(socks);
+    const double d = direct.wall(), p = plain.wall(), h = connect.wall(), s = socks.wall();
     state.SetIterationTime(h);
     const double mib = static_cast<double>(bytes) / (1 << 20);
     state.counters["direct_MiB_per_s"] = mib / d;
@@ -255,14 +300,108 @@ void BM_MixedPortThroughput(benchmark::State& state) {
     state.counters["socks5_vs_direct"] = d / s;   // goal: at least 0.95
     state.counters["plain_relay_vs_direct"] = d / p;
     state.counters["connect_vs_plain_relay"] = p / h;
+    state.counters["direct_cpu_s_per_GiB"] = direct.perGiB(&Copy::sender, bytes) + direct.perGiB(&Copy::sink, bytes);
+    state.counters["connect_cpu_s_per_GiB"] = connect.perGiB(&Copy::sender, bytes) +
+                                              connect.perGiB(&Copy::relay, bytes) + connect.perGiB(&Copy::sink, bytes);
     std::fprintf(stderr,
                  "median of %d copies of %.0f MiB: direct %.0f MiB/s, plain relay %.0f (%.2fx), CONNECT %.0f (%.2fx, "
                  "%.2fx the plain relay), SOCKS5 %.0f (%.2fx)\n",
                  rounds, mib, mib / d, mib / p, d / p, mib / h, d / h, p / h, mib / s, d / s);
+    for (const Path* path : {&direct, &plain, &connect, &socks}) {
+      const double wall = path->perGiB(&Copy::wall, bytes);
+      std::fprintf(stderr, "  %-11s s per GiB: wall %.3f, CPU sender %.3f, relay %.3f, sink %.3f\n", path->name, wall,
+                   path->perGiB(&Copy::sender, bytes), path->perGiB(&Copy::relay, bytes),
+                   path->perGiB(&Copy::sink, bytes));
+    }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_MixedPortThroughput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A sink that drains each connection on a thread of its own, for copies
+// that run at once.
+class ParallelSink {
+ public:
+  ParallelSink() {
+    fd_ = listenLoopback(port_);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) break;
+        drains_.emplace_back([c] {
+          std::vector<char> buf(1 << 20);
+          while (::recv(c, buf.data(), buf.size(), 0) > 0) {
+          }
+          ::close(c);
+        });
+      }
+      for (auto& d : drains_) d.join();
+    });
+  }
+  ~ParallelSink() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+  std::vector<std::thread> drains_;
+};
+
+// Seconds for `fds.size()` copies of `bytes` each, all at once.
+double parallelSeconds(const std::vector<int>& fds, size_t bytes) {
+  const auto start = Clock::now();
+  std::vector<std::thread> senders;
+  for (const int fd : fds) {
+    senders.emplace_back([fd, bytes] {
+      std::vector<char> chunk(1 << 20, 'x');
+      for (size_t sent = 0; sent < bytes; sent += chunk.size()) sendAll(fd, chunk.data(), chunk.size());
+      ::shutdown(fd, SHUT_WR);
+      char c;
+      while (::recv(fd, &c, 1, 0) > 0) {
+      }
+      ::close(fd);
+    });
+  }
+  for (auto& s : senders) s.join();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Four copies at once direct and through CONNECT tunnels, in turn over the
+// rounds: what the mixed port carries for several connections, beside what
+// the machine carries directly for as many. A quarter of QV_COPY_MIB each.
+void BM_MixedPortParallelThroughput(benchmark::State& state) {
+  ParallelSink sink;
+  Engine engine;
+  constexpr int kCopies = 4;
+  const size_t bytes = std::max<size_t>(copyBytes() / kCopies, 1 << 20);
+  const char* roundsText = std::getenv("QV_COPY_ROUNDS");
+  const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 5);
+  for (auto _ : state) {
+    std::vector<double> direct, connect;
+    for (int r = 0; r < rounds; ++r) {
+      std::vector<int> fds;
+      for (int i = 0; i < kCopies; ++i) fds.push_back(connectTo(sink.port()));
+      direct.push_back(parallelSeconds(fds, bytes));
+      fds.clear();
+      for (int i = 0; i < kCopies; ++i) fds.push_back(tunnel(engine.port, sink.port()));
+      connect.push_back(parallelSeconds(fds, bytes));
+    }
+    const double d = median(direct), h = median(connect);
+    state.SetIterationTime(h);
+    const double mib = static_cast<double>(bytes * kCopies) / (1 << 20);
+    state.counters["direct_MiB_per_s"] = mib / d;
+    state.counters["connect_MiB_per_s"] = mib / h;
+    state.counters["connect_vs_direct"] = d / h;
+    std::fprintf(stderr, "median of %d rounds of %d copies at once, %.0f MiB in all: direct %.0f MiB/s, CONNECT %.0f (%.2fx)\n",
+                 rounds, kCopies, mib, mib / d, mib / h, d / h);
+  }
+}
+BENCHMARK(BM_MixedPortParallelThroughput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double requestMicros(uint16_t connectPort, bool viaProxy, uint16_t origin) {
   const auto start = Clock::now();

@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -185,6 +188,64 @@ TEST(core_handshake_deadline, AnEngineThatGoesAwayClosesItsClients) {
     ::close(fd);
   }
   EXPECT_LT(Clock::now() - start, 2s);
+}
+
+// The same with the tunnels carrying data both ways as the engine goes: the
+// relays are stopped mid-splice and their sockets freed with them.
+TEST(core_handshake_deadline, AnEngineThatGoesAwayMidStreamClosesItsTunnels) {
+  EchoServer echo;
+  constexpr int kTunnels = 4;
+  constexpr size_t kBeforeEnd = 4u << 20;  // echoed by every tunnel before the engine goes
+  std::vector<int> tunnels;
+  std::vector<std::thread> writers, readers;
+  std::vector<std::atomic<size_t>> echoed(kTunnels);
+  std::vector<std::atomic<bool>> ended(kTunnels);
+  std::mutex m;
+  std::condition_variable progress;
+  {
+    Engine e;
+    for (int i = 0; i < kTunnels; ++i) {
+      const int fd = openSocksTunnel(e.port, echo.port());
+      ASSERT_GE(fd, 0);
+      const timeval limit{5, 0};  // a tunnel left open fails the test instead of hanging it
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+      tunnels.push_back(fd);
+    }
+    for (int i = 0; i < kTunnels; ++i) {
+      writers.emplace_back([fd = tunnels[i]] {
+        const std::string chunk(64 * 1024, 'x');
+        while (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+        }
+      });
+      readers.emplace_back([&, i] {
+        std::vector<char> buf(64 * 1024);
+        ssize_t n;
+        while ((n = ::recv(tunnels[i], buf.data(), buf.size(), 0)) > 0) {
+          std::lock_guard lock(m);
+          echoed[i] += static_cast<size_t>(n);
+          progress.notify_all();
+        }
+        ended[i] = n == 0 || errno == ECONNRESET;
+      });
+    }
+    std::unique_lock lock(m);
+    const bool streaming = progress.wait_for(lock, 10s, [&] {
+      for (const auto& n : echoed) {
+        if (n < kBeforeEnd) return false;
+      }
+      return true;
+    });
+    EXPECT_TRUE(streaming) << "the tunnels did not carry their bytes";
+  }
+  const auto start = Clock::now();
+  for (auto& t : readers) t.join();
+  for (auto& t : writers) t.join();
+  EXPECT_LT(Clock::now() - start, 2s);
+  for (int i = 0; i < kTunnels; ++i) {
+    EXPECT_TRUE(ended[i]) << "tunnel " << i << " outlived its engine";
+    ::close(tunnels[i]);
+  }
 }
 
 // Listeners closed while clients pour in: the close and the accept loop's
