@@ -191,17 +191,17 @@ void ProxiesView::rebuild() {
     test.glyph = ProxiesGlyphs::lightning();
     test.tooltip = t.delayTest();
     test.isLoading = applied_ && applied_->testing;
-    QPointer<ProxiesView> self(this);
-    test.onPressed = [self] {
-      if (self && self->tab_) self->tab_->delayTestCurrentGroup();
+    // The bar's buttons are the page's own.
+    test.onPressed = [this] {
+      if (tab_) tab_->delayTestCurrentGroup();
     };
     a.primaryAction = test;
     if (!inSheet_) {
       ui::IconButtonData scroll;
       scroll.glyph = ProxiesGlyphs::target();
       scroll.tooltip = t.scrollToSelected();
-      scroll.onPressed = [self] {
-        if (self && self->tab_) self->tab_->scrollToGroupSelected();
+      scroll.onPressed = [this] {
+        if (tab_) tab_->scrollToGroupSelected();
       };
       a.actions.push_back(scroll);
     }
