@@ -22,6 +22,9 @@
 #include "app/ui_toolkit/layout/card.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
+#include "app/ui_toolkit/popups/popup_anchor.h"
+#include "app/ui_toolkit/popups/popup_menu.h"
+#include "app/ui_toolkit/navigation/tab_view.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
@@ -33,6 +36,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -288,6 +292,42 @@ TEST(ProxiesTabLayout, TheStripStandsUnderTheBarAndItsTabsHaveRoomForTheirNames)
   a.name = "A";
   auto* card = new ProxyCard(h.services(), ProxyCardInput{"G1", a, GroupType::Selector, ProxyCardType::standard, {}}, tabs);
   EXPECT_EQ(tabs->pages()[0]->rowExtent(), card->measure(ui::BoxConstraints{0, 200, 0, 1000}).height() + 8);
+}
+
+// The strip's menu of groups is a popup of its own: an item picked after
+// the tabs have gone (the page closed under it) does nothing, and while
+// they stand it moves the tabs to its group.
+TEST(ProxiesTabLayout, AGroupPickedFromTheStripsMenuAfterTheTabsWentDoesNothing) {
+  for (const bool goes : {false, true}) {
+    ViewHost h(QSize(360, 700));
+    h.setProfile({});
+    std::vector<Group> groups;
+    for (int i = 0; i < 12; ++i)
+      groups.push_back(groupOf("A rather long group name " + std::to_string(i), GroupType::Selector, {"A"}));
+    h.setGroups(groups);
+    QPointer<ProxiesTabView> tabs = new ProxiesTabView(h.services(), &h.window);
+    tabs->setGeometry(0, 0, 360, 700);
+    h.window.show();
+    QApplication::processEvents();
+    h.clock->pumpFor(50ms);
+    ASSERT_TRUE(tabs->tabs()->overflowing()) << goes;
+    auto* more = dynamic_cast<ui::PopupAnchor*>(tabs->tabs()->moreButton());
+    ASSERT_NE(more, nullptr) << goes;
+    more->open();
+    h.clock->pumpFor(50ms);
+    std::vector<ui::PopupMenu*> menus;
+    for (QWidget* w : h.window.findChildren<QWidget*>())
+      if (auto* m = dynamic_cast<ui::PopupMenu*>(w)) menus.push_back(m);
+    ASSERT_EQ(menus.size(), 1u) << goes;
+    ASSERT_EQ(menus[0]->items().size(), groups.size()) << goes;
+    const std::function<void()> pick = menus[0]->items()[5].action;
+    if (goes) delete tabs.data();
+    pick();
+    h.clock->pumpFor(600ms);
+    if (!goes) {
+      EXPECT_EQ(tabs->controller()->index(), 5);
+    }
+  }
 }
 
 // A tap on the delay indicator tests that proxy and does not select it.
