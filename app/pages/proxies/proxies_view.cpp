@@ -102,10 +102,16 @@ void ProxiesView::applyStyle() {
 }
 
 void ProxiesView::updateStyle(const std::function<ProxiesStyleProps(ProxiesStyleProps)>& change) {
+  const bool wasForced = forced_.has_value();
   forced_.reset();
   bindings_.edit(state::proxiesStyleSettingProvider, [&](const ProxiesStyleProps& p) { return change(p); });
-  applyStyle();
-  rebuild();
+  // A stored change comes back through the watch, which applies it. Only a
+  // style of the page's own let go of is shown here: it may leave nothing new
+  // to store, and then nothing comes back.
+  if (wasForced) {
+    applyStyle();
+    rebuild();
+  }
 }
 
 std::vector<ui::PopupMenuItem> ProxiesView::buildMenuItems() const {

@@ -5,6 +5,7 @@
 #include "app/core/core_method.h"
 #include "app/pages/proxies/proxies_list_view.h"
 #include "app/pages/proxies/proxies_tab_view.h"
+#include "app/pages/proxies/proxies_view.h"
 #include "app/pages/proxies/proxies_text.h"
 #include "app/pages/proxies/proxy_card.h"
 #include "app/providers/actions/action_providers.h"
@@ -327,6 +328,51 @@ TEST(ProxiesTabLayout, AGroupPickedFromTheStripsMenuAfterTheTabsWentDoesNothing)
     if (!goes) {
       EXPECT_EQ(tabs->controller()->index(), 5);
     }
+  }
+}
+
+// A style picked from the page's menu is stored and shown, also where the
+// page showed a style of its own (a sheet's) that the pick lets go of with
+// nothing new to store.
+TEST(ProxiesPageStyle, APickedStyleIsStoredAndShown) {
+  struct Case {
+    ProxiesType stored;
+    std::optional<ProxiesType> forced;
+    ProxiesType picked;
+  };
+  for (const Case c : {Case{ProxiesType::tab, std::nullopt, ProxiesType::list},
+                       Case{ProxiesType::list, std::nullopt, ProxiesType::tab},
+                       Case{ProxiesType::list, ProxiesType::tab, ProxiesType::list},
+                       Case{ProxiesType::tab, ProxiesType::list, ProxiesType::tab}}) {
+    ViewHost h;
+    h.setProfile({});
+    h.setGroups({groupOf("G1", GroupType::Selector, {"A", "B"})});
+    h.cells.notifier(state::proxiesStyleSettingProvider).update([&](ProxiesStyleProps p) {
+      p.type = c.stored;
+      return p;
+    });
+    auto* page = new ProxiesView(h.services(), false, c.forced, &h.window);
+    page->setGeometry(0, 0, 1000, 700);
+    h.window.show();
+    QApplication::processEvents();
+    h.clock->pumpFor(50ms);
+    const bool tab = c.picked == ProxiesType::tab;
+    ASSERT_EQ(page->isTabStyle(), !tab) << int(c.stored) << " " << c.forced.has_value();
+    const std::vector<ui::PopupMenuItem> menu = page->buildMenuItems();
+    ASSERT_FALSE(menu.empty());
+    const std::vector<ui::PopupMenuItem>& styles = menu[0].subItems;
+    ASSERT_EQ(styles.size(), 2u);
+    styles[tab ? 0 : 1].action();
+    QApplication::processEvents();
+    h.clock->pumpFor(50ms);
+    EXPECT_EQ(h.cells.read(state::proxiesStyleSettingProvider).type, c.picked);
+    EXPECT_EQ(page->isTabStyle(), tab);
+    EXPECT_EQ(page->tabView() != nullptr, tab);
+    EXPECT_EQ(page->listView() != nullptr, !tab);
+    // The bar's menu marks the style shown.
+    const std::vector<ui::PopupMenuItem> after = page->buildMenuItems();
+    EXPECT_TRUE(after[0].subItems[tab ? 0 : 1].checked);
+    delete page;
   }
 }
 
