@@ -179,6 +179,13 @@ std::vector<ui::PopupMenuItem> ProxiesView::buildMenuItems() const {
     });
   };
   items.push_back(hide);
+  // The menu is a window of its own that may outlast the page: its picks
+  // end with the page's scope.
+  std::function<void(ui::PopupMenuItem&)> guard = [&](ui::PopupMenuItem& item) {
+    if (item.action) item.action = tasks_.guard(std::move(item.action));
+    for (ui::PopupMenuItem& sub : item.subItems) guard(sub);
+  };
+  for (ui::PopupMenuItem& item : items) guard(item);
   return items;
 }
 

@@ -372,7 +372,14 @@ TEST(ProxiesPageStyle, APickedStyleIsStoredAndShown) {
     // The bar's menu marks the style shown.
     const std::vector<ui::PopupMenuItem> after = page->buildMenuItems();
     EXPECT_TRUE(after[0].subItems[tab ? 0 : 1].checked);
+    // A pick from a menu still open when the page has gone stores nothing.
     delete page;
+    after[0].subItems[tab ? 1 : 0].action();
+    after.back().action();
+    QApplication::processEvents();
+    h.clock->pumpFor(50ms);
+    EXPECT_EQ(h.cells.read(state::proxiesStyleSettingProvider).type, c.picked);
+    EXPECT_FALSE(h.cells.read(state::proxiesStyleSettingProvider).hideTimeoutProxies);
   }
 }
 
