@@ -91,10 +91,8 @@ ConnectionStatsCard::ConnectionStatsCard(views::AppServices services, QWidget* p
     press->setPadding(QMarginsF(0, 10, 0, 10));
     press->setChild(column);
     const views::AppServices s = services_;
-    QPointer<QWidget> self(press);
-    press->setOnPressed([self, s, feed] {
-      if (self) openDashboardFeed(self, s, feed);
-    });
+    // The press holds its own callback.
+    press->setOnPressed([press, s, feed] { openDashboardFeed(press, s, feed); });
     row->add(press, 1);
     stats_.push_back(press);
   }

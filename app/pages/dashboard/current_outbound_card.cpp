@@ -267,8 +267,8 @@ CurrentOutboundCard::CurrentOutboundCard(views::AppServices services, QWidget* p
 }
 
 CurrentOutboundCard::~CurrentOutboundCard() {
-  quality_.reset();
-  runTime_.reset();
+  quality_.clear();
+  runTime_.clear();
   bindings_.clear();
   if (watching_) services_.cells.notifier(state::outboundIpProbeProvider).unwatch("");
 }
@@ -276,10 +276,9 @@ CurrentOutboundCard::~CurrentOutboundCard() {
 void CurrentOutboundCard::watchQuality(const std::optional<std::string>& ip) {
   if (ip == qualityIp_) return;
   qualityIp_ = ip;
-  quality_.reset();
+  quality_.clear();
   if (!ip) return;
-  quality_ = services_.cells.listen(
-      state::ipQualityProvider(*ip), tasks_.guard([this](const auto*, const auto&) { recompute(); }));
+  quality_.onChange(state::ipQualityProvider(*ip), [this](const auto&) { recompute(); });
 }
 
 void CurrentOutboundCard::recompute() {
@@ -478,7 +477,7 @@ void CurrentOutboundCard::apply() {
   // The cells.
   auto* cells = static_cast<DashboardFlex*>(cells_);
   cells->clearChildren();
-  runTime_.reset();
+  runTime_.clear();
   const ui::TextStyle cs = cellStyle(this);
   auto cell = [&](const QString& label, QWidget* value) {
     auto* c = new DashboardFlex(FlexAxis::column, 0, FlexCross::start);
@@ -492,7 +491,7 @@ void CurrentOutboundCard::apply() {
   if (showRunTime) {
     auto* text = textIn(QString::fromStdString(getTimeText(services_.cells.read(state::runTimeProvider))), cs);
     QPointer<ui::StyledText> guard(text);
-    runTime_ = services_.cells.listen(state::runTimeProvider, [guard](const auto*, const std::optional<Int>& ms) {
+    runTime_.onChange(state::runTimeProvider, [guard](const std::optional<Int>& ms) {
       if (guard) guard->setText(QString::fromStdString(getTimeText(ms)));
     });
     runValue = text;

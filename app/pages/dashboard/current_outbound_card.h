@@ -106,10 +106,10 @@ class CurrentOutboundCard : public ui::View {
   // The theme and texts the children were built with.
   ui::LookStamp look_;
   std::optional<std::string> qualityIp_;
-  // Each made again for the address or the text shown now: one watch each,
-  // not among the card's bindings, which end only together.
-  state::Subscription quality_;
-  state::Subscription runTime_;
+  // Each made again for the address or the text shown now: bindings of
+  // their own, beside the card's, which end only together.
+  views::CellBindings quality_{services_.cells};
+  views::CellBindings runTime_{services_.cells};
 
   ui::AnimationController background_;
   views::DashboardCard* card_ = nullptr;
@@ -124,7 +124,6 @@ class CurrentOutboundCard : public ui::View {
   QWidget* cells_ = nullptr;
   StartToggle* toggle_ = nullptr;
   bool watching_ = false;
-  TaskScope tasks_;
 };
 
 }  // namespace quorvex::pages

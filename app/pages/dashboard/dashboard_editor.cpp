@@ -337,31 +337,29 @@ DashboardEditor::DashboardEditor(views::AppServices services, DashboardEditorArg
       sway_(this, ui::AnimationController::Options{0.0, kSwayPeriod}) {
   ui::OrmellReorderableListView::Options o;
   o.itemCount = model_.cards().size();
-  QPointer<DashboardEditor> self(this);
-  o.itemBuilder = [self](std::size_t i) -> QWidget* {
-    if (!self || i >= self->model_.cards().size()) return new ui::View();
-    const DashboardWidget kind = self->model_.cards()[i];
+  // The list and the back layer are the editor's children: their hooks
+  // end with it.
+  o.itemBuilder = [this](std::size_t i) -> QWidget* {
+    if (i >= model_.cards().size()) return new ui::View();
+    const DashboardWidget kind = model_.cards()[i];
     // The list asks for a second row as the lifted copy of the one dragged.
-    if (self->list_ && self->list_->isDragging() && self->list_->draggedIndex() == i) {
-      QWidget* card = self->args_.cardOf ? self->args_.cardOf(kind) : nullptr;
+    if (list_ && list_->isDragging() && list_->draggedIndex() == i) {
+      QWidget* card = args_.cardOf ? args_.cardOf(kind) : nullptr;
       QPixmap picture = card ? card->grab() : QPixmap();
-      const bool rtl = self->layoutDirection() == Qt::RightToLeft;
-      return new LiftedCard(std::move(picture), self->args_.spacing,
-                            QPointF(rtl ? kBadgeOverhang : 0, kCardTop));
+      const bool rtl = layoutDirection() == Qt::RightToLeft;
+      return new LiftedCard(std::move(picture), args_.spacing, QPointF(rtl ? kBadgeOverhang : 0, kCardTop));
     }
-    return new EditableCard(self, kind, i);
+    return new EditableCard(this, kind, i);
   };
-  o.onReorder = [self](std::size_t from, std::size_t to) {
-    if (self) self->reorder(from, to);
-  };
+  o.onReorder = [this](std::size_t from, std::size_t to) { reorder(from, to); };
   o.padding = ui::EdgeInsets{args_.horizontal, args_.top, args_.horizontal, args_.bottom};
   footer_ = new views::DashboardFlex(views::FlexAxis::column, 0, views::FlexCross::stretch);
   o.footer = footer_;
   list_ = new ui::OrmellReorderableListView(std::move(o), this);
   // Content stays built well beyond the viewport, so a revealed card exists.
   list_->setCacheExtent(11 * 900);
-  back_ = new ui::BackLayerScope(this, [self] {
-    if (self && self->args_.onEnd) self->args_.onEnd();
+  back_ = new ui::BackLayerScope(this, [this] {
+    if (args_.onEnd) args_.onEnd();
   });
   rebuildFooter();
 }
@@ -437,11 +435,11 @@ void DashboardEditor::run(DashboardWidget kind, bool leaving) {
   c.setDuration(ui::motionDuration(this, kPresence));
   // Only the run that reaches its end settles the card.
   const int runId = ++runIds_[kind];
-  QPointer<DashboardEditor> self(this);
-  auto finished = [self, kind, runId, leaving](ui::AnimationStatus s) {
-    if (!self || self->runIds_[kind] != runId) return;
+  // The listener is bound to the editor (it ends with it).
+  auto finished = [this, kind, runId, leaving](ui::AnimationStatus s) {
+    if (runIds_[kind] != runId) return;
     if ((leaving && s == ui::AnimationStatus::dismissed) || (!leaving && s == ui::AnimationStatus::completed))
-      self->settle(kind);
+      settle(kind);
   };
   if (statusListeners_.count(kind)) c.removeStatusListener(statusListeners_[kind]);
   statusListeners_[kind] = c.addStatusListener(finished, this);
@@ -466,12 +464,7 @@ void DashboardEditor::add(DashboardWidget kind) {
     list_->itemsChanged(model_.cards().size());
     run(kind, false);
     // After the next frame, when the new row has its place.
-    QPointer<DashboardEditor> self(this);
-    ui::FrameScheduler::instance().addPostFrameCallback(
-        [self, kind](ui::Duration) {
-          if (self) self->reveal(kind);
-        },
-        this);
+    ui::FrameScheduler::instance().addPostFrameCallback([this, kind](ui::Duration) { reveal(kind); }, this);
   }
   rebuildFooter();
   save();
@@ -548,15 +541,11 @@ void DashboardEditor::rebuildFooter() {
   padded->setPadding(QMarginsF(8, 4, 8, 10));
   padded->add(label);
   footer->add(padded);
-  QPointer<DashboardEditor> self(this);
   for (DashboardWidget kind : kinds) {
-    // The add rebuilds this footer, the pressed row with it: after the press.
-    auto* row = new AddRow(this, kind, [self, kind] {
-      ui::FrameScheduler::instance().scheduleMicrotask(
-          [self, kind] {
-            if (self) self->add(kind);
-          },
-          self.data());
+    // The add rebuilds this footer, the pressed row with it: after the press
+    // (a call the editor's going ends).
+    auto* row = new AddRow(this, kind, [this, kind] {
+      ui::FrameScheduler::instance().scheduleMicrotask([this, kind] { add(kind); }, this);
     });
     addRows_[kind] = row->button();
     footer->add(row);
@@ -596,26 +585,22 @@ void DashboardEditor::reveal(DashboardWidget kind) {
   if (std::abs(target - current) < 1e-10) return;
   const double start = current;
   ui::AnimationController& c = *it->second;
-  QPointer<DashboardEditor> self(this);
+  // The listeners and the frame's call are bound to the editor.
   const int id = c.addListener(
-      [self, kind, start, target] {
-        if (!self) return;
-        const double r = self->roomOf(kind);
+      [this, kind, start, target] {
+        const double r = roomOf(kind);
         ui::FrameScheduler::instance().addPostFrameCallback(
-            [self, start, target, r](ui::Duration) {
-              if (self) self->list_->jumpTo(start + (target - start) * r);
-            },
-            self);
+            [this, start, target, r](ui::Duration) { list_->jumpTo(start + (target - start) * r); }, this);
       },
       this);
   followers_[kind] = id;
   c.addStatusListener(
-      [self, kind](ui::AnimationStatus s) {
-        if (!self || s != ui::AnimationStatus::completed) return;
-        auto p = self->presences_.find(kind);
-        auto f = self->followers_.find(kind);
-        if (p != self->presences_.end() && f != self->followers_.end()) p->second->removeListener(f->second);
-        self->followers_.erase(kind);
+      [this, kind](ui::AnimationStatus s) {
+        if (s != ui::AnimationStatus::completed) return;
+        auto p = presences_.find(kind);
+        auto f = followers_.find(kind);
+        if (p != presences_.end() && f != followers_.end()) p->second->removeListener(f->second);
+        followers_.erase(kind);
       },
       this);
 }

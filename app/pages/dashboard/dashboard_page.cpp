@@ -146,18 +146,16 @@ DashboardBody::DashboardBody(views::AppServices services, QWidget* parent)
   slot_ = new UpdateStatusSlot(services_, 0);
   sliver_ = std::make_unique<ui::WidgetSliver>(column, scroll_);
   scroll_->setSlivers({sliver_.get()});
-  QPointer<DashboardBody> self(this);
-  bindings_.watch(state::dashboardStateProvider, [self](const auto&) {
-    if (!self) return;
-    self->fillColumn();
-    if (self->editor_) self->editor_->setCards(self->shown_);
+  bindings_.watch(state::dashboardStateProvider, [this](const auto&) {
+    fillColumn();
+    if (editor_) editor_->setCards(shown_);
   });
   bindings_.watchField(
       state::profilesProvider, [](const state::ProfileList& l) { return l && l->empty(); },
-      [self](bool none) {
-        if (!self || self->noProfiles_ == none) return;
-        self->noProfiles_ = none;
-        self->fillColumn();
+      [this](bool none) {
+        if (noProfiles_ == none) return;
+        noProfiles_ = none;
+        fillColumn();
       });
   fillColumn();
 }
@@ -251,19 +249,18 @@ void DashboardBody::place() {
   if (inShell && formSettled_ && !formWait_ && !formNow_ &&
       (!(wanted == scope_->get()) || columnsFor(wanted) != wasColumns_)) {
     formWait_ = true;
-    QPointer<DashboardBody> self(this);
     // The window tells its new size to the app a turn after the resize (a
     // zero timer), and the shell takes its form from the change that
     // queues: placed after that.
-    scheduler().startTimer(Duration(0), [self] {
-      scheduler().post([self] {
-        if (!self || !self->formWait_) return;
-        self->formWait_ = false;
-        self->formNow_ = true;
-        self->place();
-        if (self) self->formNow_ = false;
-      });
-    });
+    scheduler().startTimer(Duration(0), tasks_.guard([this] {
+      scheduler().post(tasks_.guard([this] {
+        if (!formWait_) return;
+        formWait_ = false;
+        formNow_ = true;
+        place();
+        formNow_ = false;
+      }));
+    }));
   }
   if (!formWait_) scope_->set(wanted);
   formSettled_ = true;
@@ -287,16 +284,14 @@ void DashboardBody::place() {
     if (!editor_) {
       DashboardEditorArgs a;
       a.cards = shown_;
-      QPointer<DashboardBody> self(this);
-      a.cardOf = [self](DashboardWidget kind) -> QWidget* { return self ? self->cardOf(kind) : nullptr; };
+      // The editor is the body's child and goes before it.
+      a.cardOf = [this](DashboardWidget kind) -> QWidget* { return cardOf(kind); };
       a.holder = holder_;
       a.horizontal = dashboard::columnInset(width());
       a.top = top;
       a.bottom = bottom + 16;
       a.spacing = spacing;
-      a.onEnd = [self] {
-        if (self) self->setEditing(false);
-      };
+      a.onEnd = [this] { setEditing(false); };
       // The column gives its cards back before the editor takes them.
       static_cast<DashboardColumn*>(column_)->setCards({slot_});
       editor_ = new DashboardEditor(services_, std::move(a), this);
@@ -364,15 +359,11 @@ DashboardPage::DashboardPage(views::AppServices services, QWidget* parent)
   // group's members, a profile): Tab reads the page as it stands instead.
   new ui::ReadingOrderChain(this);
   body_ = new DashboardBody(services_);
-  QPointer<DashboardPage> self(this);
-  body_->onFormChanged = [self] {
-    if (!self) return;
+  // The body is the page's own and goes with it; the queued call is ended
+  // by the page's going.
+  body_->onFormChanged = [this] {
     // After the body's own layout pass.
-    ui::FrameScheduler::instance().scheduleMicrotask(
-        [self] {
-          if (self) self->setArgs(self->argsNow());
-        },
-        self);
+    ui::FrameScheduler::instance().scheduleMicrotask([this] { setArgs(argsNow()); }, this);
   };
   setArgs(argsNow());
 }
@@ -422,29 +413,18 @@ void DashboardPage::showEvent(QShowEvent* event) {
   views::Scaffold::showEvent(event);
   if (pendingMemory_) {
     pendingMemory_ = false;
-    QPointer<DashboardPage> self(this);
-    QTimer::singleShot(0, this, [self] {
-      if (self) detach(showMemoryDetailSheet(self, self->services_, MemorySnapshot{}));
-    });
+    QTimer::singleShot(0, this, [this] { detach(showMemoryDetailSheet(this, services_, MemorySnapshot{})); });
   }
   if (pendingOpen_) {
     auto open = std::move(pendingOpen_);
     pendingOpen_ = nullptr;
-    QPointer<DashboardPage> self(this);
-    ui::FrameScheduler::instance().scheduleMicrotask(
-        [self, open] {
-          if (self) open(self);
-        },
-        this);
+    ui::FrameScheduler::instance().scheduleMicrotask([this, open] { open(this); }, this);
   }
   if (!pendingQualityIp_) return;
   const std::string ip = *pendingQualityIp_;
   pendingQualityIp_.reset();
   // After the page's route has been placed in its navigator.
-  QPointer<DashboardPage> self(this);
-  QTimer::singleShot(0, this, [self, ip] {
-    if (self) openQualitySheet(self, self->services_, ip);
-  });
+  QTimer::singleShot(0, this, [this, ip] { openQualitySheet(this, services_, ip); });
 }
 
 void DashboardPage::dependenciesChanged() {

@@ -4,6 +4,7 @@
 // status button sits in its bar.
 #pragma once
 
+#include "app/common/task.h"
 #include "app/models/app_settings.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
@@ -102,6 +103,8 @@ class DashboardBody : public ui::View {
   bool formSettled_ = false;
   bool formWait_ = false;
   bool formNow_ = false;
+  // Last: the queued place of a new form ends with the body.
+  TaskScope tasks_;
 };
 
 class DashboardPage : public views::Scaffold {

@@ -173,11 +173,11 @@ class DashboardTable : public DashboardTableBase {
     shape->widths = widths_;
     shape->height = rowHeight;
     shape->full = full_;
-    QPointer<QWidget> self(this);
-    shape->cellsOf = [full = full_, resultCell = resultCell_, self](const T& r) {
+    // The rows that share the shape are the table's own descendants.
+    shape->cellsOf = [full = full_, resultCell = resultCell_, this](const T& r) {
       std::vector<QWidget*> cells;
       cells.reserve(full.size());
-      for (const auto& c : full) cells.push_back(c.cell ? c.cell(r) : resultCell(self, r));
+      for (const auto& c : full) cells.push_back(c.cell ? c.cell(r) : resultCell(this, r));
       return cells;
     };
     shape_ = shape;

@@ -36,9 +36,9 @@ ProbeStartHold::~ProbeStartHold() {
 }
 
 void ProbeStartHold::listen(state::Container& cells) {
-  proxied_ = cells.listenSelect(
-      state::routeTrackerProvider, [](const state::RouteState& r) { return r.proxied; },
-      tasks_.guard([this](const bool*, bool proxied) { rearm(proxied); }));
+  proxied_.emplace(cells);
+  proxied_->onFieldChange(state::routeTrackerProvider, &state::RouteState::proxied,
+                          [this](bool proxied) { rearm(proxied); });
 }
 
 void ProbeStartHold::cancel() {

@@ -11,6 +11,7 @@
 #include "app/models/enums.h"
 #include "app/providers/state/cell.h"
 #include "app/providers/state/routed_probe.h"
+#include "app/views/cell_bindings.h"
 
 #include <functional>
 #include <optional>
@@ -65,7 +66,7 @@ class ProbeStartHold {
   std::function<void()> onChange_;
   std::optional<Scheduler::TimerId> timer_;
   // Made by listen(), on the cells its card hands it after construction.
-  state::Subscription proxied_;
+  std::optional<views::CellBindings> proxied_;
   TaskScope tasks_;
 };
 

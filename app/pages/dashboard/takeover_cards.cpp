@@ -363,6 +363,8 @@ void IntranetIpCard::build() {
 
 void IntranetIpCard::copy() {
   if (!copyText_) return;
+  // start binds the free copy itself (it is no member): the card's going
+  // stops it where it waits.
   detach(services_.run([this] { return tasks_.start([this] { return copyToClipboard(this, services_, *copyText_); }); }));
 }
 

@@ -189,6 +189,8 @@ void UpdateStatusButton::dependenciesChanged() {
 
 void UpdateStatusButton::press() {
   if (!hasUpdate(state_)) return;
+  // start binds the free step itself (it is no member): the button's going
+  // stops it where it waits.
   detach(services_.run([this] { return tasks_.start([this] { return confirmUpdateStep(services_, state_); }); }));
 }
 

@@ -169,9 +169,8 @@ void ProxiesTabView::controllerListener(std::optional<int> index) {
   if (i < 0 || static_cast<std::size_t>(i) >= names_.size()) return;
   const std::string name = names_[static_cast<std::size_t>(i)];
   const views::AppServices services = services_;
-  QPointer<ProxiesTabView> self(this);
-  QTimer::singleShot(0, this, [self, services, name] {
-    if (self) services.action(state::proxiesActionProvider).updateCurrentGroupName(name);
+  QTimer::singleShot(0, this, [services, name] {
+    services.action(state::proxiesActionProvider).updateCurrentGroupName(name);
   });
 }
 
@@ -458,10 +457,7 @@ void GroupTabs::follow() {
     card->setArgs(a);
     static_cast<GroupTabLabel*>(labels_[i])->setSelected(a.selected);
   }
-  QPointer<GroupTabs> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->reveal(false);
-  });
+  QTimer::singleShot(0, this, [this] { reveal(false); });
 }
 
 void GroupTabs::handleAnimation() {
@@ -502,10 +498,7 @@ void GroupTabs::handleMetrics() {
   if (overflowing != overflowing_) {
     overflowing_ = overflowing;
     place();
-    QPointer<GroupTabs> self(this);
-    QTimer::singleShot(0, this, [self] {
-      if (self) self->reveal(false);
-    });
+    QTimer::singleShot(0, this, [this] { reveal(false); });
   }
 }
 
@@ -514,23 +507,24 @@ void GroupTabs::buildMore() {
   more_ = nullptr;
   const QString tooltip = textsOf(this).proxyGroup();
   std::vector<std::string> names = names_;
-  QPointer<GroupTabs> self(this);
   auto* anchor = new ui::PopupAnchor(
       [tooltip](std::function<void()> open) -> QWidget* {
         auto* b = new ui::TonalButton(ui::TonalButtonSize::section, ui::Glyphs::chevronDown(), QString(), std::move(open));
         new ui::Tooltip(b, tooltip);
         return b;
       },
-      [self, names](QWidget*) -> QWidget* {
+      // The anchor is the tabs' child; the menu it opens is a window of its
+      // own that may outlast them: its items are guarded by their scope.
+      [this, names](QWidget*) -> QWidget* {
         std::vector<ui::PopupMenuItem> items;
         for (std::size_t i = 0; i < names.size(); ++i) {
           ui::PopupMenuItem item;
           item.label = QString::fromStdString(names[i]);
-          item.checked = self && self->selected_ == static_cast<int>(i);
+          item.checked = selected_ == static_cast<int>(i);
           const int index = static_cast<int>(i);
-          item.action = [self, index] {
-            if (self && self->controller_ && !self->controllerAlive_.expired()) self->controller_->animateTo(index);
-          };
+          item.action = tasks_.guard([this, index] {
+            if (controller_ && !controllerAlive_.expired()) controller_->animateTo(index);
+          });
           items.push_back(item);
         }
         auto* menu = new ui::PopupMenu(items);

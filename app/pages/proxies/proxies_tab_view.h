@@ -3,6 +3,7 @@
 // Switching tabs makes another group current.
 #pragma once
 
+#include "app/common/task.h"
 #include "app/features/proxies/proxies_geometry.h"
 #include "app/models/group_results.h"
 #include "app/ui_toolkit/view.h"
@@ -152,6 +153,8 @@ class GroupTabs : public ui::View {
   Fade* fade_ = nullptr;
   QWidget* more_ = nullptr;
   std::unique_ptr<ui::WidgetSliver> sliver_;
+  // Last: ends the open menu's items with the tabs.
+  TaskScope tasks_;
 };
 
 }  // namespace quorvex::pages

@@ -102,10 +102,16 @@ void ProxiesView::applyStyle() {
 }
 
 void ProxiesView::updateStyle(const std::function<ProxiesStyleProps(ProxiesStyleProps)>& change) {
+  const bool wasForced = forced_.has_value();
   forced_.reset();
   bindings_.edit(state::proxiesStyleSettingProvider, [&](const ProxiesStyleProps& p) { return change(p); });
-  applyStyle();
-  rebuild();
+  // A stored change comes back through the watch, which applies it. Only a
+  // style of the page's own let go of is shown here: it may leave nothing new
+  // to store, and then nothing comes back.
+  if (wasForced) {
+    applyStyle();
+    rebuild();
+  }
 }
 
 std::vector<ui::PopupMenuItem> ProxiesView::buildMenuItems() const {
@@ -173,6 +179,13 @@ std::vector<ui::PopupMenuItem> ProxiesView::buildMenuItems() const {
     });
   };
   items.push_back(hide);
+  // The menu is a window of its own that may outlast the page: its picks
+  // end with the page's scope.
+  std::function<void(ui::PopupMenuItem&)> guard = [&](ui::PopupMenuItem& item) {
+    if (item.action) item.action = tasks_.guard(std::move(item.action));
+    for (ui::PopupMenuItem& sub : item.subItems) guard(sub);
+  };
+  for (ui::PopupMenuItem& item : items) guard(item);
   return items;
 }
 
@@ -191,17 +204,17 @@ void ProxiesView::rebuild() {
     test.glyph = ProxiesGlyphs::lightning();
     test.tooltip = t.delayTest();
     test.isLoading = applied_ && applied_->testing;
-    QPointer<ProxiesView> self(this);
-    test.onPressed = [self] {
-      if (self && self->tab_) self->tab_->delayTestCurrentGroup();
+    // The bar's buttons are the page's own.
+    test.onPressed = [this] {
+      if (tab_) tab_->delayTestCurrentGroup();
     };
     a.primaryAction = test;
     if (!inSheet_) {
       ui::IconButtonData scroll;
       scroll.glyph = ProxiesGlyphs::target();
       scroll.tooltip = t.scrollToSelected();
-      scroll.onPressed = [self] {
-        if (self && self->tab_) self->tab_->scrollToGroupSelected();
+      scroll.onPressed = [this] {
+        if (tab_) tab_->scrollToGroupSelected();
       };
       a.actions.push_back(scroll);
     }

@@ -3,6 +3,7 @@
 // and scroll actions of tab style and the menu of view options.
 #pragma once
 
+#include "app/common/task.h"
 #include "app/models/enums.h"
 #include "app/models/theme_window.h"
 #include "app/providers/state/proxies_view_state.h"
@@ -53,6 +54,8 @@ class ProxiesView : public views::Scaffold {
   ProxiesTabView* tab_ = nullptr;
   ProxiesListView* list_ = nullptr;
   std::shared_ptr<std::unique_ptr<views::PendingLoad>> pendingGroups_;
+  // Last: ends the picks of a menu still open when the page goes.
+  TaskScope tasks_;
 };
 
 // The routes "proxies", "proxies?style=list" and "proxies?style=tab".

@@ -417,6 +417,8 @@ void DnsQueriesView::clearDnsCache() {
   o.failureText = t.clearDnsCacheFailed().toStdString();
   o.coreCall = true;
   o.dialogs = dialogs;
+  // start binds the free clear itself (it is no member): the page's going
+  // stops it where it waits.
   detach(services.run([&] { return tasks_.start([&] { return runClearDnsCache(core, dialogs, done); }); }, std::move(o)));
 }
 

@@ -296,7 +296,6 @@ void RequestsView::applyConnections(SharedConnections list, bool sample) {
   ranking_ = true;
   std::shared_ptr<TrackerSpeedRanker> ranker = ranker_;
   std::shared_ptr<LiveRowsPlanner> planner = planner_;
-  QPointer<RequestsView> self(this);
   // The filter's offer is counted there too, and the rows' plan made.
   auto ranking = runInWorker([ranker, planner, now, facets = facets_, list = std::move(list)]() {
     LiveRanking out;
@@ -305,16 +304,16 @@ void RequestsView::applyConnections(SharedConnections list, bool sample) {
     out.plan = planner->plan(out.ranked);
     return out;
   });
-  ranking.then([self, ranker](const Task<LiveRanking>& done) {
-    // The feed went (or was made again) meanwhile: nothing to show.
-    if (!self || self->ranker_ != ranker) return;
-    self->ranking_ = false;
+  ranking.then(tasks_.guard([this, ranker](const Task<LiveRanking>& done) {
+    // The feed was made again meanwhile: nothing to show.
+    if (ranker_ != ranker) return;
+    ranking_ = false;
     if (!done.hasError()) {
       const LiveRanking& r = done.result();
-      self->applyRanked(r.ranked, &r.counts, r.plan);
+      applyRanked(r.ranked, &r.counts, r.plan);
     }
-    if (self->nextToRank_) self->applyConnections(std::exchange(self->nextToRank_, nullptr), self->nextSamples_);
-  });
+    if (nextToRank_) applyConnections(std::exchange(nextToRank_, nullptr), nextSamples_);
+  }));
 }
 
 void RequestsView::takePlan(std::shared_ptr<const LiveRowsPlan> plan) {
@@ -392,37 +391,36 @@ void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>
 
 namespace {
 
-// A free coroutine with its arguments by value: a lambda's captures would
-// be gone when it resumes after the close.
-Task<void> closeThenRead(QPointer<RequestsView> self, views::AppServices services, CoreQueriesAction core,
+// A free coroutine with its arguments by value (a lambda's captures would
+// be gone when it resumes after the close), bound to the view's scope by its
+// first parameter.
+Task<void> closeThenRead(RequestsView* self, views::AppServices services, CoreQueriesAction core,
                          std::function<Task<void>(CoreQueriesAction)> action,
                          std::function<Task<ConnectionReading>()> reader) {
   SafeRunOptions o;
   o.title = "close connections";
   auto closing = services.run([core, action] { return action(core); }, std::move(o));
   co_await closing;
-  if (!self || self->feed() != RequestFeed::live) co_return;
+  if (self->feed() != RequestFeed::live) co_return;
   // Read where the polls read.
   if (reader) {
     auto reading = reader();
     ConnectionReading list = co_await reading;
-    if (self) self->showConnections(std::move(list), false);
+    self->showConnections(std::move(list), false);
     co_return;
   }
   const CoreStatus status = services.cells.read(state::coreStatusProvider);
   auto reading = readConnectionList(core, status);
   SharedReading list = co_await reading;
-  if (self) self->showConnectionList(std::move(list), false);
+  self->showConnectionList(std::move(list), false);
 }
 
 }  // namespace
 
 void RequestsView::close(std::function<Task<void>(CoreQueriesAction)> action) {
   CoreQueriesAction& core = *cells_->read(state::coreQueriesActionProvider);
-  QPointer<RequestsView> self(this);
   const views::AppServices services = services_;
-  detach(services.run(
-      [&] { return tasks_.start([&] { return closeThenRead(self, services, core, action, reader_); }); }));
+  detach(services.run([&] { return closeThenRead(this, services, core, action, reader_); }));
 }
 
 void RequestsView::closeAll() {

@@ -108,6 +108,7 @@ class RequestsView : public views::Scaffold, private LiveFeedState {
   const std::shared_ptr<const std::vector<TrackerInfoPtr>>& shown() const { return shown_; }
   // A reading is being ranked off the loop, or waits for the one that is.
   bool rankingAReading() const { return ranking_ || nextToRank_ != nullptr; }
+  TaskScope& taskScope() { return tasks_; }
   // The connection of the row at the top as the feed shows it (ranked or
   // sorted; the recent feed's newest at the top); none while empty.
   TrackerInfoPtr topRow() const;

@@ -5,6 +5,7 @@
 #include "app/core/core_method.h"
 #include "app/pages/proxies/proxies_list_view.h"
 #include "app/pages/proxies/proxies_tab_view.h"
+#include "app/pages/proxies/proxies_view.h"
 #include "app/pages/proxies/proxies_text.h"
 #include "app/pages/proxies/proxy_card.h"
 #include "app/providers/actions/action_providers.h"
@@ -22,6 +23,9 @@
 #include "app/ui_toolkit/layout/card.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
+#include "app/ui_toolkit/popups/popup_anchor.h"
+#include "app/ui_toolkit/popups/popup_menu.h"
+#include "app/ui_toolkit/navigation/tab_view.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
@@ -33,6 +37,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -288,6 +293,94 @@ TEST(ProxiesTabLayout, TheStripStandsUnderTheBarAndItsTabsHaveRoomForTheirNames)
   a.name = "A";
   auto* card = new ProxyCard(h.services(), ProxyCardInput{"G1", a, GroupType::Selector, ProxyCardType::standard, {}}, tabs);
   EXPECT_EQ(tabs->pages()[0]->rowExtent(), card->measure(ui::BoxConstraints{0, 200, 0, 1000}).height() + 8);
+}
+
+// The strip's menu of groups is a popup of its own: an item picked after
+// the tabs have gone (the page closed under it) does nothing, and while
+// they stand it moves the tabs to its group.
+TEST(ProxiesTabLayout, AGroupPickedFromTheStripsMenuAfterTheTabsWentDoesNothing) {
+  for (const bool goes : {false, true}) {
+    ViewHost h(QSize(360, 700));
+    h.setProfile({});
+    std::vector<Group> groups;
+    for (int i = 0; i < 12; ++i)
+      groups.push_back(groupOf("A rather long group name " + std::to_string(i), GroupType::Selector, {"A"}));
+    h.setGroups(groups);
+    QPointer<ProxiesTabView> tabs = new ProxiesTabView(h.services(), &h.window);
+    tabs->setGeometry(0, 0, 360, 700);
+    h.window.show();
+    QApplication::processEvents();
+    h.clock->pumpFor(50ms);
+    ASSERT_TRUE(tabs->tabs()->overflowing()) << goes;
+    auto* more = dynamic_cast<ui::PopupAnchor*>(tabs->tabs()->moreButton());
+    ASSERT_NE(more, nullptr) << goes;
+    more->open();
+    h.clock->pumpFor(50ms);
+    std::vector<ui::PopupMenu*> menus;
+    for (QWidget* w : h.window.findChildren<QWidget*>())
+      if (auto* m = dynamic_cast<ui::PopupMenu*>(w)) menus.push_back(m);
+    ASSERT_EQ(menus.size(), 1u) << goes;
+    ASSERT_EQ(menus[0]->items().size(), groups.size()) << goes;
+    const std::function<void()> pick = menus[0]->items()[5].action;
+    if (goes) delete tabs.data();
+    pick();
+    h.clock->pumpFor(600ms);
+    if (!goes) {
+      EXPECT_EQ(tabs->controller()->index(), 5);
+    }
+  }
+}
+
+// A style picked from the page's menu is stored and shown, also where the
+// page showed a style of its own (a sheet's) that the pick lets go of with
+// nothing new to store.
+TEST(ProxiesPageStyle, APickedStyleIsStoredAndShown) {
+  struct Case {
+    ProxiesType stored;
+    std::optional<ProxiesType> forced;
+    ProxiesType picked;
+  };
+  for (const Case c : {Case{ProxiesType::tab, std::nullopt, ProxiesType::list},
+                       Case{ProxiesType::list, std::nullopt, ProxiesType::tab},
+                       Case{ProxiesType::list, ProxiesType::tab, ProxiesType::list},
+                       Case{ProxiesType::tab, ProxiesType::list, ProxiesType::tab}}) {
+    ViewHost h;
+    h.setProfile({});
+    h.setGroups({groupOf("G1", GroupType::Selector, {"A", "B"})});
+    h.cells.notifier(state::proxiesStyleSettingProvider).update([&](ProxiesStyleProps p) {
+      p.type = c.stored;
+      return p;
+    });
+    auto* page = new ProxiesView(h.services(), false, c.forced, &h.window);
+    page->setGeometry(0, 0, 1000, 700);
+    h.window.show();
+    QApplication::processEvents();
+    h.clock->pumpFor(50ms);
+    const bool tab = c.picked == ProxiesType::tab;
+    ASSERT_EQ(page->isTabStyle(), !tab) << int(c.stored) << " " << c.forced.has_value();
+    const std::vector<ui::PopupMenuItem> menu = page->buildMenuItems();
+    ASSERT_FALSE(menu.empty());
+    const std::vector<ui::PopupMenuItem>& styles = menu[0].subItems;
+    ASSERT_EQ(styles.size(), 2u);
+    styles[tab ? 0 : 1].action();
+    QApplication::processEvents();
+    h.clock->pumpFor(50ms);
+    EXPECT_EQ(h.cells.read(state::proxiesStyleSettingProvider).type, c.picked);
+    EXPECT_EQ(page->isTabStyle(), tab);
+    EXPECT_EQ(page->tabView() != nullptr, tab);
+    EXPECT_EQ(page->listView() != nullptr, !tab);
+    // The bar's menu marks the style shown.
+    const std::vector<ui::PopupMenuItem> after = page->buildMenuItems();
+    EXPECT_TRUE(after[0].subItems[tab ? 0 : 1].checked);
+    // A pick from a menu still open when the page has gone stores nothing.
+    delete page;
+    after[0].subItems[tab ? 1 : 0].action();
+    after.back().action();
+    QApplication::processEvents();
+    h.clock->pumpFor(50ms);
+    EXPECT_EQ(h.cells.read(state::proxiesStyleSettingProvider).type, c.picked);
+    EXPECT_FALSE(h.cells.read(state::proxiesStyleSettingProvider).hideTimeoutProxies);
+  }
 }
 
 // A tap on the delay indicator tests that proxy and does not select it.

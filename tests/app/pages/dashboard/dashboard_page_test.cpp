@@ -21,6 +21,7 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/providers/state/setup_values.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/rows/reorderable_list.h"
 #include "tests/support/recording_dialogs.h"
@@ -405,6 +406,83 @@ TEST_F(page_editing, without_a_profile_the_add_call_is_on_the_first_screen_and_t
   profiles.setValue(std::make_shared<const std::vector<Profile>>(std::vector<Profile>{p}));
   settle();
   EXPECT_GT(top(W::profiles), top(W::serviceStatus));
+}
+
+}  // namespace
+}  // namespace quorvex::pages
+
+namespace quorvex::pages {
+namespace {
+
+// What the dashboard queues for later (a new form waiting for the shell's
+// own, the editor's add after its press, the page's own bar and open calls)
+// is ended by the view that queued it: gone first, none of it runs.
+TEST_F(page_editing, a_body_gone_while_its_new_form_waits_for_the_shell_places_nothing) {
+  for (const bool goes : {false, true}) {
+    QWidget window;
+    auto* settled = new ui::SettledWidthScope(&window, 1280);
+    window.resize(1280, 800);
+    QPointer<DashboardBody> body = new DashboardBody(views::AppServices{cells}, &window);
+    body->setGeometry(window.rect());
+    window.show();
+    settle();
+    ASSERT_FALSE(body->phoneForm()) << goes;
+    settled->setWidth(400);
+    window.resize(400, 800);
+    body->setGeometry(window.rect());
+    frames->pump();
+    // In the shell a new form waits for a queued place.
+    ASSERT_FALSE(body->phoneForm()) << goes;
+    if (goes) delete body.data();
+    clock.advance(Duration(0));
+    settle();
+    if (!goes) {
+      EXPECT_TRUE(body->phoneForm());
+    }
+  }
+}
+
+TEST_F(page_editing, an_editor_gone_before_its_add_runs_saves_nothing) {
+  QWidget window;
+  window.resize(400, 800);
+  auto* body = new DashboardBody(views::AppServices{cells}, &window);
+  body->resize(400, 800);
+  window.show();
+  settle();
+  body->setEditing(true);
+  settle();
+  DashboardEditor* editor = body->editor();
+  ASSERT_NE(editor, nullptr);
+  editor->remove(W::networkSpeed);
+  pumpFor(600ms);
+  const std::vector<W> before = stored();
+  editor->list()->jumpTo(1e6);
+  settle();
+  QWidget* add = editor->addButtonFor(W::networkSpeed);
+  ASSERT_NE(add, nullptr);
+  testing_support::tapCentre(add);
+  // The add runs after the press: the page closes first.
+  delete body;
+  settle();
+  EXPECT_EQ(stored(), before);
+}
+
+TEST_F(page_editing, a_page_gone_before_its_queued_calls_runs_none) {
+  for (const bool goes : {false, true}) {
+    int opened = 0;
+    QWidget window;
+    window.resize(1280, 800);
+    QPointer<DashboardPage> page = new DashboardPage(views::AppServices{cells}, &window);
+    page->setGeometry(window.rect());
+    page->whenShown([&opened](DashboardPage*) { ++opened; });
+    window.show();
+    // A change of form queues the bar's rebuild too.
+    window.resize(400, 800);
+    page->setGeometry(window.rect());
+    if (goes) delete page.data();
+    settle();
+    EXPECT_EQ(opened, goes ? 0 : 1);
+  }
 }
 
 }  // namespace

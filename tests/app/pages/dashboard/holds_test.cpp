@@ -93,6 +93,24 @@ TEST_F(holds, probe_hold_follows_proxied_and_shows_failed_as_probing) {
   EXPECT_TRUE(hold.holding());
   clock.advance(1ms);
   EXPECT_FALSE(hold.holding());
+
+  // A hold gone hears nothing of the route's changes, nor of its own
+  // timer's end; the hold that stands does.
+  int heard = 0;
+  auto gone = std::make_unique<ProbeStartHold>([&heard] { ++heard; });
+  gone->listen(cells);
+  tracker.update([](state::RouteState r) { return r.copyWith([](auto& s) { s.proxied = false; }); });
+  tracker.update([](state::RouteState r) { return r.copyWith([](auto& s) { s.proxied = true; }); });
+  cells.flush();
+  ASSERT_TRUE(gone->holding());
+  const int heardBefore = heard;
+  gone.reset();
+  const int standing = changes;
+  tracker.update([](state::RouteState r) { return r.copyWith([](auto& s) { s.proxied = false; }); });
+  cells.flush();
+  clock.advance(6s);
+  EXPECT_EQ(heard, heardBefore);
+  EXPECT_GT(changes, standing);
 }
 
 TEST_F(holds, a_press_while_connecting_opens_no_dialog) {

@@ -142,6 +142,34 @@ TEST_F(outbound_card, a_failed_lookup_shows_the_unknown_type_and_the_retry_inval
   EXPECT_EQ(views::pendingLoadCount(), before);
 }
 
+// The address's quality, watched for the address shown, lands on the card
+// while it stands and on nothing once it has gone.
+TEST_F(outbound_card, a_quality_that_lands_after_the_card_went_reaches_nothing) {
+  for (const bool goes : {false, true}) {
+    // An address of its own each time: a verdict once answered is kept.
+    const std::string ip = goes ? "198.51.100.8" : "198.51.100.7";
+    state::RoutedProbeState<std::string, IpInfo> probe;
+    probe.entries[""] = {state::ProbePhase::fresh, IpInfo{ip, "us"}, std::nullopt};
+    cells->notifier(state::outboundIpProbeProvider).setValue(probe);
+    replies.clear();
+    open();
+    ASSERT_EQ(replies.size(), 1u) << goes;
+    if (goes) card.reset();
+    IpQuality q;
+    q.ip = ip;
+    q.type = IpType::hosting;
+    q.asn = 64496;
+    replies[0].complete(q);
+    clock.runUntilIdle();
+    if (!goes) {
+      EXPECT_TRUE(shows("chip:Data center"));
+      EXPECT_TRUE(shows("AS64496"));
+      card.reset();
+      clock.runUntilIdle();
+    }
+  }
+}
+
 TEST(outbound_builtins, names) {
   EXPECT_TRUE(isBuiltinOutbound("DIRECT"));
   EXPECT_TRUE(isBuiltinOutbound("REJECT-DROP"));

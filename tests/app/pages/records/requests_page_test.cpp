@@ -1526,6 +1526,43 @@ TEST(RequestsPage, ALargeReadingIsRankedOffTheLoop) {
   EXPECT_EQ(shown.front()->download, expected.front()->download);
 }
 
+// What the live page waits for when it goes ends with it: the reading after
+// a close, and a large reading ranked off the loop, arrive to nothing.
+TEST(RequestsPage, APageGoneWhileItsReadingsAreOnTheirWayTakesNone) {
+  for (const bool goes : {false, true}) {
+    RequestsHost h(RequestFeed::live);
+    h.page->polling()->stopPolling();
+    Completer<ConnectionReading> answer;
+    int reads = 0;
+    h.page->setReader([&answer, &reads] {
+      ++reads;
+      return answer.task();
+    });
+    h.page->closeAll();
+    h.settle();
+    ASSERT_EQ(reads, 1) << goes;
+    if (goes) delete h.page;
+    answer.complete(ConnectionReading(std::vector<TrackerInfo>{request("9", "after.example", 1)}));
+    h.settle();
+    if (!goes) {
+      ASSERT_EQ(h.page->shown()->size(), 1u);
+      EXPECT_EQ(h.page->shown()->front()->metadata.host, "after.example");
+    }
+  }
+  RequestsHost h(RequestFeed::live);
+  std::vector<TrackerInfo> large;
+  for (std::size_t i = 0; i < kRankOffLoopFrom + 10; ++i)
+    large.push_back(request("c" + std::to_string(i), "h.example", Int(i)));
+  h.page->showConnections(large);
+  ASSERT_TRUE(h.page->rankingAReading());
+  delete h.page;
+  // The worker's hand-back comes to a gone page.
+  QDeadlineTimer deadline(10000);
+  while (QThreadPool::globalInstance()->activeThreadCount() > 0 && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  h.settle();
+}
+
 // The window narrowed below the phone width in the frames right after a
 // feed switch made while searching, the search closed there and the page's
 // tab switched out and in: the search's back layer is gone by then and
