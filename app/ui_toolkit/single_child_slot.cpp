@@ -3,6 +3,18 @@
 #include "app/ui_toolkit/view.h"
 
 namespace quorvex::ui {
+namespace {
+
+void disposeOf(QWidget* old, ReplacedChild replaced) {
+  switch (replaced) {
+    case ReplacedChild::deleted: delete old; break;
+    case ReplacedChild::deletedLater: old->deleteLater(); break;
+    case ReplacedChild::hidden: old->hide(); break;
+    case ReplacedChild::kept: break;
+  }
+}
+
+}  // namespace
 
 SingleChildSlot::SingleChildSlot(QWidget* host, ReplacedChild replaced) : host_(host), replaced_(replaced) {}
 
@@ -12,7 +24,7 @@ bool SingleChildSlot::set(QWidget* child, const QRect& at) { return setAt(child,
 
 bool SingleChildSlot::setAt(QWidget* child, const QRect* at) {
   if (child == child_) return false;
-  if (QWidget* old = adopt(child, at)) releaseReplacedChild(old, replaced_);
+  if (QWidget* old = adopt(child, at)) disposeOf(old, replaced_);
   return true;
 }
 
@@ -63,15 +75,6 @@ std::optional<qreal> SingleChildSlot::baseline() const {
   if (!child_) return std::nullopt;
   const std::optional<qreal> b = baselineOf(child_);
   return b ? std::optional<qreal>(*b + child_->y()) : std::nullopt;
-}
-
-void releaseReplacedChild(QWidget* old, ReplacedChild replaced) {
-  switch (replaced) {
-    case ReplacedChild::deleted: delete old; break;
-    case ReplacedChild::deletedLater: old->deleteLater(); break;
-    case ReplacedChild::hidden: old->hide(); break;
-    case ReplacedChild::kept: break;
-  }
 }
 
 }  // namespace quorvex::ui

@@ -72,7 +72,4 @@ class SingleChildSlot {
   QPointer<QWidget> child_;
 };
 
-// What a policy does with `old`.
-void releaseReplacedChild(QWidget* old, ReplacedChild replaced);
-
 }  // namespace quorvex::ui
