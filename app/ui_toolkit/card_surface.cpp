@@ -270,22 +270,14 @@ void CardSurface::setClipsChild(bool clips) {
 }
 
 void CardSurface::setChild(QWidget* child) {
-  if (child == child_) return;
-  if (child_) {
-    if (child && child->isAncestorOf(child_)) {
-      // An old child now held by the new one lives on inside it, without
-      // the clip this surface gave it for its old size.
-      LayerInfo layer = layerOf(child_);
-      layer.clip = QPainterPath();
-      setLayer(child_, layer);
-    } else {
-      child_->deleteLater();
-    }
-  }
-  child_ = child;
-  if (child_) {
-    child_->setParent(this);
-    child_->show();
+  QWidget* old = child_.get();
+  if (!child_.set(child)) return;
+  if (old && child && child->isAncestorOf(old)) {
+    // An old child now held by the new one lives on inside it, without the
+    // clip this surface gave it for its old size.
+    LayerInfo layer = layerOf(old);
+    layer.clip = QPainterPath();
+    setLayer(old, layer);
   }
   updateGeometry();
   relayout();
@@ -301,58 +293,35 @@ BoxConstraints CardSurface::incomingConstraints() const {
 
 CardSurfaceGeometry CardSurface::layoutFor(const BoxConstraints& c) const {
   std::function<QSizeF(const BoxConstraints&)> child;
-  if (child_) child = [this](const BoxConstraints& cc) { return measureWidget(child_, cc); };
+  if (child_) child = [this](const BoxConstraints& cc) { return child_.measure(cc); };
   return layoutCardSurface(c, effectiveMetrics(), child);
 }
 
 QSizeF CardSurface::measure(const BoxConstraints& constraints) const { return layoutFor(constraints).box; }
 
-qreal CardSurface::minIntrinsicWidth(qreal height) const {
+// The child's answer for the extent left inside the padding (a plain widget
+// is measured under it), with the padding and the minimums around it.
+qreal CardSurface::intrinsicOf(Intrinsic which, qreal extent) const {
+  const bool width = which == Intrinsic::minWidth || which == Intrinsic::maxWidth;
   std::optional<qreal> v;
   if (child_) {
-    const qreal e = cardSurfaceChildExtent(true, height, metrics_);
-    const auto* view = dynamic_cast<const View*>(child_);
-    v = view ? view->minIntrinsicWidth(e) : measureWidget(child_, BoxConstraints{0, BoxConstraints::kInfinity, 0, e}).width();
+    const qreal e = cardSurfaceChildExtent(width, extent, metrics_);
+    v = child_.intrinsic(which, e);
+    if (!v) {
+      const QSizeF s = child_.measure(width ? BoxConstraints{0, BoxConstraints::kInfinity, 0, e}
+                                            : BoxConstraints{0, e, 0, BoxConstraints::kInfinity});
+      v = width ? s.width() : s.height();
+    }
   }
-  return cardSurfaceIntrinsic(true, v, effectiveMetrics());
+  return cardSurfaceIntrinsic(width, v, effectiveMetrics());
 }
 
-qreal CardSurface::maxIntrinsicWidth(qreal height) const {
-  std::optional<qreal> v;
-  if (child_) {
-    const qreal e = cardSurfaceChildExtent(true, height, metrics_);
-    const auto* view = dynamic_cast<const View*>(child_);
-    v = view ? view->maxIntrinsicWidth(e) : measureWidget(child_, BoxConstraints{0, BoxConstraints::kInfinity, 0, e}).width();
-  }
-  return cardSurfaceIntrinsic(true, v, effectiveMetrics());
-}
+qreal CardSurface::minIntrinsicWidth(qreal height) const { return intrinsicOf(Intrinsic::minWidth, height); }
+qreal CardSurface::maxIntrinsicWidth(qreal height) const { return intrinsicOf(Intrinsic::maxWidth, height); }
+qreal CardSurface::minIntrinsicHeight(qreal width) const { return intrinsicOf(Intrinsic::minHeight, width); }
+qreal CardSurface::maxIntrinsicHeight(qreal width) const { return intrinsicOf(Intrinsic::maxHeight, width); }
 
-qreal CardSurface::minIntrinsicHeight(qreal width) const {
-  std::optional<qreal> v;
-  if (child_) {
-    const qreal e = cardSurfaceChildExtent(false, width, metrics_);
-    const auto* view = dynamic_cast<const View*>(child_);
-    v = view ? view->minIntrinsicHeight(e) : measureWidget(child_, BoxConstraints{0, e, 0, BoxConstraints::kInfinity}).height();
-  }
-  return cardSurfaceIntrinsic(false, v, effectiveMetrics());
-}
-
-qreal CardSurface::maxIntrinsicHeight(qreal width) const {
-  std::optional<qreal> v;
-  if (child_) {
-    const qreal e = cardSurfaceChildExtent(false, width, metrics_);
-    const auto* view = dynamic_cast<const View*>(child_);
-    v = view ? view->maxIntrinsicHeight(e) : measureWidget(child_, BoxConstraints{0, e, 0, BoxConstraints::kInfinity}).height();
-  }
-  return cardSurfaceIntrinsic(false, v, effectiveMetrics());
-}
-
-std::optional<qreal> CardSurface::baseline() const {
-  if (!child_) return std::nullopt;
-  const auto b = baselineOf(child_);
-  if (!b) return std::nullopt;
-  return *b + child_->y();
-}
+std::optional<qreal> CardSurface::baseline() const { return child_.baseline(); }
 
 QRectF CardSurface::boxRect() const { return QRectF(boxOrigin_, geometry_.box); }
 QRectF CardSurface::surfaceRect() const { return geometry_.surface.translated(boxOrigin_); }
@@ -377,9 +346,9 @@ void CardSurface::layoutChildren() { relayout(); }
 
 void CardSurface::updateChildClip() {
   if (!child_) return;
-  LayerInfo layer = layerOf(child_);
+  LayerInfo layer = layerOf(child_.get());
   layer.clip = clipsChild_ ? shape_.outerPath(surfaceRect()).translated(-QPointF(child_->pos())) : QPainterPath();
-  setLayer(child_, layer);
+  setLayer(child_.get(), layer);
 }
 
 void CardSurface::handlePress() {

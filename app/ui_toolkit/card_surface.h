@@ -10,6 +10,7 @@
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/curves.h"
+#include "app/ui_toolkit/single_child_slot.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QMarginsF>
@@ -87,8 +88,8 @@ class CardSurface : public View, public AccessiblePress {
   void setInteractive(bool interactive);
   void setSelected(bool selected);
   void setClipsChild(bool clips);
-  // The one child; the surface owns it.
-  // Not a SingleChildView: the child sits in a padded box inside the tap target.
+  // The one child, in a padded box inside the tap target; the surface owns
+  // it and deletes the one it replaces later.
   void setChild(QWidget* child);
 
   std::function<void()> onActivate;
@@ -96,7 +97,7 @@ class CardSurface : public View, public AccessiblePress {
   std::function<void(const PointerEvent&)> onPointerEnd;
   std::function<void(bool)> onHover;
 
-  QWidget* child() const { return child_; }
+  QWidget* child() const { return child_.get(); }
   const RoundedSuperellipseBorder& shape() const { return shape_; }
   Color fill() const { return fill_; }
   const BorderSide& side() const { return side_; }
@@ -163,6 +164,7 @@ class CardSurface : public View, public AccessiblePress {
   void handlePress();
   void setHovered(bool hovered);
   void updateChildClip();
+  qreal intrinsicOf(Intrinsic which, qreal extent) const;
   void handleProbeDown(const PointerEvent& down);
 
   RoundedSuperellipseBorder shape_;
@@ -187,7 +189,7 @@ class CardSurface : public View, public AccessiblePress {
   bool clipsChild_ = false;
   bool hovered_ = false;
   bool tinting_ = false;
-  QWidget* child_ = nullptr;
+  SingleChildSlot child_{this, ReplacedChild::deletedLater};
   CardSurfaceGeometry geometry_;
   QPointF boxOrigin_;
   GestureRecognizer* probe_ = nullptr;

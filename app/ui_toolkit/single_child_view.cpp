@@ -5,14 +5,7 @@ namespace quorvex::ui {
 SingleChildView::SingleChildView(QWidget* parent) : View(parent) {}
 
 void SingleChildView::setChild(QWidget* child) {
-  if (child == child_) return;
-  QWidget* old = child_;
-  child_ = child;
-  if (child_) {
-    child_->setParent(this);
-    child_->show();
-  }
-  if (old && !(child && child->isAncestorOf(old))) releaseChild(old);
+  if (!child_.replace(child, [this](QWidget* old) { releaseChild(old); })) return;
   updateGeometry();
   layoutChildren();
   childChanged();
@@ -20,41 +13,27 @@ void SingleChildView::setChild(QWidget* child) {
 
 void SingleChildView::releaseChild(QWidget* old) { delete old; }
 
-void SingleChildView::layoutChildren() {
-  if (child_ && child_->geometry() != rect()) child_->setGeometry(rect());
-}
+void SingleChildView::layoutChildren() { child_.fill(rect()); }
 
-QSizeF SingleChildView::measure(const BoxConstraints& c) const {
-  return child_ ? measureWidget(child_, c) : c.sane().smallest();
-}
-
-namespace {
-
-const View* asView(const QWidget* w) { return dynamic_cast<const View*>(w); }
-
-}  // namespace
+QSizeF SingleChildView::measure(const BoxConstraints& c) const { return child_.measure(c); }
 
 qreal SingleChildView::minIntrinsicWidth(qreal height) const {
-  if (const View* v = asView(child_)) return v->minIntrinsicWidth(height);
+  if (const auto v = child_.intrinsic(Intrinsic::minWidth, height)) return *v;
   return View::minIntrinsicWidth(height);
 }
 qreal SingleChildView::maxIntrinsicWidth(qreal height) const {
-  if (const View* v = asView(child_)) return v->maxIntrinsicWidth(height);
+  if (const auto v = child_.intrinsic(Intrinsic::maxWidth, height)) return *v;
   return View::maxIntrinsicWidth(height);
 }
 qreal SingleChildView::minIntrinsicHeight(qreal width) const {
-  if (const View* v = asView(child_)) return v->minIntrinsicHeight(width);
+  if (const auto v = child_.intrinsic(Intrinsic::minHeight, width)) return *v;
   return View::minIntrinsicHeight(width);
 }
 qreal SingleChildView::maxIntrinsicHeight(qreal width) const {
-  if (const View* v = asView(child_)) return v->maxIntrinsicHeight(width);
+  if (const auto v = child_.intrinsic(Intrinsic::maxHeight, width)) return *v;
   return View::maxIntrinsicHeight(width);
 }
 
-std::optional<qreal> SingleChildView::baseline() const {
-  if (!child_) return std::nullopt;
-  const std::optional<qreal> b = baselineOf(child_);
-  return b ? std::optional<qreal>(*b + child_->y()) : std::nullopt;
-}
+std::optional<qreal> SingleChildView::baseline() const { return child_.baseline(); }
 
 }  // namespace quorvex::ui

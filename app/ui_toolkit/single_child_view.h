@@ -3,12 +3,12 @@
 // otherwise), and measures through it. The hook runs on every resize and
 // again when the child's size hint changes after the first layout (a child
 // that grows asks its parent with updateGeometry(), which reaches here as a
-// layout request and is passed on up).
+// layout request and is passed on up). A view that places its one child
+// its own way holds it in a `SingleChildSlot` instead.
 #pragma once
 
+#include "app/ui_toolkit/single_child_slot.h"
 #include "app/ui_toolkit/view.h"
-
-#include <QPointer>
 
 #include <optional>
 
@@ -21,7 +21,7 @@ class SingleChildView : public View {
   // Takes `child` (null: none). The one before is released unless it is the
   // same or the new child holds it.
   void setChild(QWidget* child);
-  QWidget* child() const { return child_; }
+  QWidget* child() const { return child_.get(); }
 
   // The child's, or the smallest size without one.
   QSizeF measure(const BoxConstraints& constraints) const override;
@@ -41,7 +41,7 @@ class SingleChildView : public View {
   virtual void childChanged() {}
 
  private:
-  QPointer<QWidget> child_;
+  SingleChildSlot child_{this, ReplacedChild::deleted};
 };
 
 }  // namespace quorvex::ui

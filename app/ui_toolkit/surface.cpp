@@ -178,20 +178,12 @@ void Surface::setTextStyle(std::optional<TextStyle> style) {
 void Surface::setAbsorbsHits(std::optional<bool> absorbs) { absorbs_ = absorbs; }
 
 void Surface::setChild(QWidget* child) {
-  if (child == child_) return;
-  if (child_) child_->deleteLater();
-  child_ = child;
-  if (child_) {
-    child_->setParent(this);
-    child_->show();
-  }
-  surfaceFillChild(child_, side_, size());
+  if (!child_.set(child)) return;
+  surfaceFillChild(child_.get(), side_, size());
   updateGeometry();
 }
 
-QSizeF Surface::measure(const BoxConstraints& constraints) const {
-  return child_ ? measureWidget(child_, constraints) : constraints.sane().smallest();
-}
+QSizeF Surface::measure(const BoxConstraints& constraints) const { return child_.measure(constraints); }
 
 void Surface::updateTextStyle() { style_->setStyle(textStyle()); }
 
@@ -246,14 +238,14 @@ void Surface::paintEvent(QPaintEvent*) {
 }
 
 void Surface::resizeEvent(QResizeEvent*) {
-  surfaceFillChild(child_, side_, size());
+  surfaceFillChild(child_.get(), side_, size());
   if (clips()) updateEffects();
 }
 
 // A child whose size hint changed is laid out again; our parent hears of it.
 bool Surface::event(QEvent* event) {
   if (event->type() == QEvent::LayoutRequest && child_) {
-    surfaceFillChild(child_, side_, size());
+    surfaceFillChild(child_.get(), side_, size());
     updateGeometry();
   }
   return View::event(event);
@@ -308,12 +300,7 @@ FocusRing::FocusRing(RoundedSuperellipseBorder shape, bool standsOff, QWidget* p
 }
 
 void FocusRing::setChild(QWidget* child) {
-  if (child_) child_->deleteLater();
-  child_ = child;
-  if (child_) {
-    child_->setParent(this);
-    child_->show();
-  }
+  if (!child_.set(child)) return;
   resizeEvent(nullptr);
   updateGeometry();
 }
@@ -321,7 +308,7 @@ void FocusRing::setChild(QWidget* child) {
 QSizeF FocusRing::measure(const BoxConstraints& constraints) const {
   // A standing-off ring keeps a 3 px margin so it is not cut by the bounds.
   const qreal m = standsOff_ ? 6 : 0;
-  const QSizeF inner = child_ ? measureWidget(child_, constraints.deflate(QMarginsF(m / 2, m / 2, m / 2, m / 2)))
+  const QSizeF inner = child_ ? measureWidget(child_.get(), constraints.deflate(QMarginsF(m / 2, m / 2, m / 2, m / 2)))
                               : QSizeF(0, 0);
   return constraints.sane().constrain(inner + QSizeF(m, m));
 }

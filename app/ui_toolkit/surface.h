@@ -6,6 +6,7 @@
 
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/single_child_slot.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/text_style.h"
 #include "app/ui_toolkit/theme_data.h"
@@ -78,10 +79,11 @@ class Surface : public View {
   void setTextStyle(std::optional<TextStyle> style);
   // Unset: absorbs exactly when a colour is given.
   void setAbsorbsHits(std::optional<bool> absorbs);
-  // Not a SingleChildView: the child fills the surface inside its border side.
+  // The child fills the surface under its border side; the one it
+  // replaces is deleted later.
   void setChild(QWidget* child);
 
-  QWidget* child() const { return child_; }
+  QWidget* child() const { return child_.get(); }
   std::optional<Color> color() const { return color_; }
   const std::optional<RoundedSuperellipseBorder>& shape() const { return shape_; }
   bool absorbsHits() const { return absorbs_.value_or(color_.has_value()); }
@@ -110,7 +112,7 @@ class Surface : public View {
   std::optional<Color> shadowColor_;
   std::optional<TextStyle> textStyle_;
   std::optional<bool> absorbs_;
-  QWidget* child_ = nullptr;
+  SingleChildSlot child_{this, ReplacedChild::deletedLater};
   QWidget* side_ = nullptr;  // paints the shape's side above the content
   DefaultTextStyle* style_ = nullptr;
 };
@@ -123,7 +125,8 @@ BorderSide focusRingSide(const ColorScheme& scheme, bool standsOff = false);
 class FocusRing : public View {
  public:
   FocusRing(RoundedSuperellipseBorder shape, bool standsOff, QWidget* parent = nullptr);
-  // Not a SingleChildView: the child is inset by a standing-off ring drawn over it.
+  // The child is inset by a standing-off ring drawn over it; the one it
+  // replaces is deleted later.
   void setChild(QWidget* child);
   bool focused() const { return focused_; }
   QSizeF measure(const BoxConstraints& constraints) const override;
@@ -136,7 +139,7 @@ class FocusRing : public View {
   RoundedSuperellipseBorder shape_;
   bool standsOff_;
   bool focused_ = false;
-  QWidget* child_ = nullptr;
+  SingleChildSlot child_{this, ReplacedChild::deletedLater};
   QWidget* ring_;
 };
 

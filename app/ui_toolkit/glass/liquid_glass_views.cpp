@@ -15,21 +15,6 @@
 namespace quorvex::ui {
 namespace {
 
-QSizeF measureGlassChild(const QWidget* child, const BoxConstraints& c) {
-  return child ? measureWidget(child, c) : c.constrain(QSizeF(0, 0));
-}
-
-void adoptGlassChild(QWidget* parent, QWidget*& slot, QWidget* child) {
-  if (slot == child) return;
-  if (slot) slot->deleteLater();
-  slot = child;
-  if (child) {
-    child->setParent(parent);
-    child->setGeometry(parent->rect());
-    child->show();
-  }
-}
-
 // Paints the view's drop shadows from below it: a widget cannot paint
 // outside its own rect, so the shadows live in a sibling stacked under it.
 class GlassShadowBox : public QWidget {
@@ -119,19 +104,11 @@ void LiquidGlassHost::setGlassEnabled(bool enabled) {
   update();
 }
 
-void LiquidGlassHost::setChild(QWidget* child) { adoptGlassChild(this, child_, child); }
+void LiquidGlassHost::setChild(QWidget* child) { child_.set(child, rect()); }
 
-QWidget* LiquidGlassHost::takeChild() {
-  QWidget* child = child_;
-  child_ = nullptr;
-  if (child) {
-    child->hide();
-    child->setParent(nullptr);
-  }
-  return child;
-}
+QWidget* LiquidGlassHost::takeChild() { return child_.take(); }
 
-QSizeF LiquidGlassHost::measure(const BoxConstraints& c) const { return measureGlassChild(child_, c); }
+QSizeF LiquidGlassHost::measure(const BoxConstraints& c) const { return child_.measure(c); }
 
 void LiquidGlassHost::release() {
   if (!layer_) return;
@@ -251,8 +228,8 @@ void LiquidGlass::setGlow(std::optional<LiquidGlassGlow> glow) {
 }
 
 void LiquidGlass::setChild(QWidget* child) {
-  adoptGlassChild(this, child_, child);
-  if (child_) watchPointer(child_);
+  child_.set(child, rect());
+  if (child_) watchPointer(child_.get());
 }
 
 void LiquidGlass::setPress(double press) {
@@ -264,7 +241,7 @@ void LiquidGlass::setPress(double press) {
   update();
 }
 
-QSizeF LiquidGlass::measure(const BoxConstraints& c) const { return measureGlassChild(child_, c); }
+QSizeF LiquidGlass::measure(const BoxConstraints& c) const { return child_.measure(c); }
 
 LiquidGlassGlow LiquidGlass::currentGlow() const {
   if (glow_) return *glow_;
@@ -411,8 +388,8 @@ void LiquidGlassFade::setOpacity(AnimationController* opacity) {
 }
 
 void LiquidGlassFade::setChild(QWidget* child) {
-  adoptGlassChild(this, child_, child);
-  if (child_) setGlassLayerKind(child_, GlassLayerKind::fade);
+  child_.set(child, rect());
+  if (child_) setGlassLayerKind(child_.get(), GlassLayerKind::fade);
   handleOpacity();
 }
 
@@ -422,7 +399,7 @@ int LiquidGlassFade::alpha() const {
   return static_cast<int>(std::lround(clamped * 255));
 }
 
-QSizeF LiquidGlassFade::measure(const BoxConstraints& c) const { return measureGlassChild(child_, c); }
+QSizeF LiquidGlassFade::measure(const BoxConstraints& c) const { return child_.measure(c); }
 
 void LiquidGlassFade::handleOpacity() {
   const int a = alpha();
@@ -430,9 +407,9 @@ void LiquidGlassFade::handleOpacity() {
   if (!child_) return;
   // Hidden, the child neither paints nor shows in the accessibility tree.
   child_->setVisible(visible_);
-  LayerInfo info = layerOf(child_);
+  LayerInfo info = layerOf(child_.get());
   info.opacity = a / 255.0;
-  setLayer(child_, info);
+  setLayer(child_.get(), info);
   update();
 }
 
@@ -463,9 +440,9 @@ void LiquidGlassVeil::setColor(AnimationController* animation, ColorAt colorAt) 
   update();
 }
 
-void LiquidGlassVeil::setChild(QWidget* child) { adoptGlassChild(this, child_, child); }
+void LiquidGlassVeil::setChild(QWidget* child) { child_.set(child, rect()); }
 
-QSizeF LiquidGlassVeil::measure(const BoxConstraints& c) const { return measureGlassChild(child_, c); }
+QSizeF LiquidGlassVeil::measure(const BoxConstraints& c) const { return child_.measure(c); }
 
 std::optional<Color> LiquidGlassVeil::currentColor() const {
   return colorAt_ ? colorAt_(animation_ ? animation_->value() : 1.0) : std::nullopt;

@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/glass/liquid_glass_capture.h"
 #include "app/ui_toolkit/glass/liquid_glass_pane.h"
 #include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/single_child_slot.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QEvent>
@@ -65,9 +66,10 @@ class LiquidGlassHost : public View {
   ~LiquidGlassHost() override;
   void setGlassEnabled(bool enabled);
   bool glassEnabled() const { return enabled_; }
-  // Not a SingleChildView: its size is the child's measure alone (no intrinsic sizes or baseline passed on).
+  // Fills the view; the one it replaces is deleted later. The view's size
+  // is the child's measure alone (no intrinsic sizes or baseline passed on).
   void setChild(QWidget* child);
-  QWidget* child() const { return child_; }
+  QWidget* child() const { return child_.get(); }
   // Gives the child up unparented and not deleted; the caller owns it.
   QWidget* takeChild();
   const LiquidGlassHostLayer* hostLayer() const { return layer_.get(); }
@@ -81,7 +83,7 @@ class LiquidGlassHost : public View {
  private:
   void release();
   bool enabled_ = false;
-  QWidget* child_ = nullptr;
+  SingleChildSlot child_{this, ReplacedChild::deletedLater};
   std::unique_ptr<LiquidGlassHostLayer> layer_;
 };
 
@@ -115,11 +117,12 @@ class LiquidGlass : public View {
   void setPressed(bool pressed);
   // A fixed glow; while set, the press animation is off.
   void setGlow(std::optional<LiquidGlassGlow> glow);
-  // Not a SingleChildView: its size is the child's measure alone (no intrinsic sizes or baseline passed on).
+  // Fills the view; the one it replaces is deleted later. The view's size
+  // is the child's measure alone (no intrinsic sizes or baseline passed on).
   void setChild(QWidget* child);
 
   const LiquidGlassStyle& glassStyle() const { return style_; }
-  QWidget* child() const { return child_; }
+  QWidget* child() const { return child_.get(); }
   bool pressed() const { return pressed_; }
   double press() const { return press_; }
   bool fading() const { return fading_; }
@@ -162,7 +165,7 @@ class LiquidGlass : public View {
   std::vector<BoxShadow> shadows_;
   bool pressed_ = false;
   std::optional<LiquidGlassGlow> glow_;
-  QWidget* child_ = nullptr;
+  SingleChildSlot child_{this, ReplacedChild::deletedLater};
   double press_ = 0;
   bool fading_ = false;
   std::optional<QPointF> pointer_;
@@ -182,9 +185,10 @@ class LiquidGlassFade : public View {
   ~LiquidGlassFade() override;
   // The same animation object changes nothing.
   void setOpacity(AnimationController* opacity);
-  // Not a SingleChildView: its size is the child's measure alone (no intrinsic sizes or baseline passed on).
+  // Fills the view; the one it replaces is deleted later. The view's size
+  // is the child's measure alone (no intrinsic sizes or baseline passed on).
   void setChild(QWidget* child);
-  QWidget* child() const { return child_; }
+  QWidget* child() const { return child_.get(); }
   // The opacity clamped to 0..1, as 0..255 by rounding.
   int alpha() const;
   bool childVisible() const { return visible_; }
@@ -201,7 +205,7 @@ class LiquidGlassFade : public View {
   AnimationController* opacity_ = nullptr;
   int listener_ = 0;
   bool visible_ = true;
-  QWidget* child_ = nullptr;
+  SingleChildSlot child_{this, ReplacedChild::deletedLater};
 };
 
 // A flat colour under its child (a scrim), that panes above can take as a
@@ -219,9 +223,10 @@ class LiquidGlassVeil : public View {
   // The colour at the animation's value; the same animation object changes
   // nothing.
   void setColor(AnimationController* animation, ColorAt colorAt);
-  // Not a SingleChildView: its size is the child's measure alone (no intrinsic sizes or baseline passed on).
+  // Fills the view; the one it replaces is deleted later. The view's size
+  // is the child's measure alone (no intrinsic sizes or baseline passed on).
   void setChild(QWidget* child);
-  QWidget* child() const { return child_; }
+  QWidget* child() const { return child_.get(); }
   // The veil as last painted; none while it is transparent.
   const std::optional<VeilLayer>& veilLayer() const { return layer_; }
   // The colour now (a host capturing before the veil paints reads this).
@@ -236,7 +241,7 @@ class LiquidGlassVeil : public View {
   AnimationController* animation_ = nullptr;
   ColorAt colorAt_;
   int listener_ = 0;
-  QWidget* child_ = nullptr;
+  SingleChildSlot child_{this, ReplacedChild::deletedLater};
   std::optional<VeilLayer> layer_;
 };
 

@@ -54,11 +54,7 @@ void CardTransition::listen() {
 }
 
 void CardTransition::setChild(QWidget* child) {
-  child_ = child;
-  if (child) {
-    child->setParent(this);
-    child->show();
-  }
+  child_.set(child);
   dim_->raise();
   sync();
 }

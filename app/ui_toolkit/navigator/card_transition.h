@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_transition.h"
+#include "app/ui_toolkit/single_child_slot.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -31,9 +32,10 @@ class CardTransition : public QWidget {
  public:
   CardTransition(QWidget* parent, CardTransitionSources sources);
   ~CardTransition() override;
-  // Not a SingleChildView: the page moves with the transition, over its dim layer.
+  // The page, which moves with the transition under its dim layer; a page
+  // it replaces is left as it is.
   void setChild(QWidget* child);
-  QWidget* child() const { return child_; }
+  QWidget* child() const { return child_.get(); }
   void setRadius(const CornerRadii& radius);
   void setSettledFill(QColor fill);
 
@@ -54,7 +56,7 @@ class CardTransition : public QWidget {
   class Dim;
   void listen();
   CardTransitionSources sources_;
-  QPointer<QWidget> child_;
+  SingleChildSlot child_{this, ReplacedChild::kept};
   Dim* dim_;
   CornerRadii radius_;
   QColor settledFill_ = Qt::transparent;

@@ -4,6 +4,7 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/single_child_slot.h"
 #include "app/ui_toolkit/view.h"
 
 #include <algorithm>
@@ -11,10 +12,11 @@
 namespace quorvex::ui {
 
 struct PageTransitionSwitcher::Entry {
+  explicit Entry(QWidget* holder) : holder(holder), child(holder, ReplacedChild::deleted) {}
   std::unique_ptr<AnimationController> primary;
   std::unique_ptr<AnimationController> secondary;
-  QWidget* holder = nullptr;
-  QPointer<QWidget> child;
+  QWidget* holder;
+  SingleChildSlot child;
   QString key;
   std::type_index type = typeid(QWidget);
   bool leaving = false;
@@ -30,7 +32,7 @@ PageTransitionSwitcher::~PageTransitionSwitcher() {
   }
 }
 
-QWidget* PageTransitionSwitcher::currentChild() const { return current_ ? current_->child.data() : nullptr; }
+QWidget* PageTransitionSwitcher::currentChild() const { return current_ ? current_->child.get() : nullptr; }
 
 void PageTransitionSwitcher::setAlignment(Qt::Alignment alignment) {
   alignment_ = alignment;
@@ -40,11 +42,7 @@ void PageTransitionSwitcher::setAlignment(Qt::Alignment alignment) {
 void PageTransitionSwitcher::setChild(QWidget* child, const QString& key) {
   if (!child) return;
   if (current_ && current_->type == std::type_index(typeid(*child)) && current_->key == key) {
-    QWidget* old = current_->child;
-    child->setParent(current_->holder);
-    child->show();
-    current_->child = child;
-    delete old;
+    current_->child.set(child);
     layoutEntry(*current_);
     apply(*current_);
     return;
@@ -60,19 +58,16 @@ void PageTransitionSwitcher::addEntry(QWidget* child, const QString& key, bool a
     current_->secondary->forward();
     current_ = nullptr;
   }
-  auto entry = std::make_unique<Entry>();
+  auto entry = std::make_unique<Entry>(new QWidget(this));
   Entry* e = entry.get();
   AnimationController::Options o;
   o.duration = duration_;
   e->primary = std::make_unique<AnimationController>(this, o);
   e->secondary = std::make_unique<AnimationController>(this, o);
-  e->holder = new QWidget(this);
   e->holder->setObjectName(QStringLiteral("entry%1").arg(childNumber_));
-  e->child = child;
   e->key = key;
   e->type = typeid(*child);
-  child->setParent(e->holder);
-  child->show();
+  e->child.set(child);
   const auto restyle = [this, e] { apply(*e); };
   e->primary->addListener(restyle, this);
   e->secondary->addListener(restyle, this);
@@ -129,7 +124,7 @@ void PageTransitionSwitcher::apply(Entry& entry) {
 void PageTransitionSwitcher::layoutEntry(Entry& entry) {
   entry.holder->setGeometry(rect());
   if (!entry.child) return;
-  const QSizeF natural = measureWidget(entry.child, BoxConstraints::loose(QSizeF(size())));
+  const QSizeF natural = entry.child.measure(BoxConstraints::loose(QSizeF(size())));
   const QSize s = natural.toSize();
   int x = 0, y = 0;
   if (alignment_ & Qt::AlignHCenter) x = (width() - s.width()) / 2;

@@ -26,8 +26,8 @@ class PageTransitionSwitcher : public QWidget {
   ~PageTransitionSwitcher() override;
 
   // A child of the same type and key as the current one takes its place
-  // without motion; another one arrives while the current one leaves.
-  // Not a SingleChildView: each child lives in an entry of its own while it leaves.
+  // without motion (the one before is deleted); another one arrives in an
+  // entry of its own while the current one leaves.
   void setChild(QWidget* child, const QString& key = QString());
   // Restyles every entry without restarting its animations.
   void setTransition(Transition transition);

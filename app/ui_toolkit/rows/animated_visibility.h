@@ -36,7 +36,8 @@ class AnimatedVisibility : public View {
   void setShown(bool shown);
   // While shown a new child replaces the presented one at once; while hidden
   // it is taken when the view is next shown.
-  // Not a SingleChildView: the presented child stays until the hide ends.
+  // Not on a single-child slot: the presented child, another than the one
+  // given while hidden, stays until the hide ends.
   void setChild(QWidget* child);
   // The child on screen (during a hide motion, the last one shown); null
   // when nothing is included.

@@ -22,7 +22,8 @@ class FadeBox : public View {
                    QWidget* parent = nullptr);
   ~FadeBox() override;
   // A different child cross-fades in; the same one again does nothing.
-  // Not a SingleChildView: the outgoing child stays while it fades out.
+  // Not on a single-child slot: the outgoing child stays, in a layer of its
+  // own, while it fades out.
   void setChild(QWidget* child);
   QWidget* current() const;
   QWidget* outgoing() const;

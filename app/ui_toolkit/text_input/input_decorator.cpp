@@ -319,14 +319,8 @@ void InputDecorator::setEmpty(bool empty) {
 }
 
 void InputDecorator::setChild(QWidget* child) {
-  if (child_ == child) return;
-  if (child_) child_->hide();
-  child_ = child;
-  if (child_) {
-    child_->setParent(this);
-    child_->show();
-    child_->raise();
-  }
+  if (!child_.set(child)) return;
+  if (child) child->raise();
   updateGeometry();
   placeChildren();
 }
@@ -433,7 +427,7 @@ InputDecoratorSizes InputDecorator::sizesFor(double width) const {
   };
   z.prefixTextWidth = textWidth(d.prefixText);
   z.suffixTextWidth = textWidth(d.suffixText);
-  QPointer<QWidget> child = child_;
+  QPointer<QWidget> child = child_.get();
   z.childHeight = [child](double w) {
     if (!child) return 0.0;
     return measureWidget(child, BoxConstraints{w, w, 0, BoxConstraints::kInfinity}).height();
@@ -468,7 +462,7 @@ QSizeF InputDecorator::measure(const BoxConstraints& constraints) const {
   double w = c.maxWidth;
   if (!c.hasBoundedWidth()) {
     // Unbounded: the child's own width and the paddings.
-    const QSizeF childSize = child_ ? measureWidget(child_, BoxConstraints{}) : QSizeF();
+    const QSizeF childSize = child_ ? measureWidget(child_.get(), BoxConstraints{}) : QSizeF();
     const InputDecoratorSizes z = sizesFor(BoxConstraints::kInfinity);
     w = childSize.width() + look_.inputPadding.left() + look_.inputPadding.right() + z.prefixTextWidth +
         z.suffixTextWidth;

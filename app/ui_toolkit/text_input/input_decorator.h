@@ -9,6 +9,7 @@
 
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/single_child_slot.h"
 #include "app/ui_toolkit/text_input/input_decoration.h"
 #include "app/ui_toolkit/theme_data.h"
 #include "app/ui_toolkit/view.h"
@@ -147,10 +148,10 @@ class InputDecorator : public View {
   void setFocused(bool focused);
   void setHovering(bool hovering);
   void setEmpty(bool empty);
-  // The editable text; taken in as a child.
-  // Not a SingleChildView: one of the decoration's several parts.
+  // The editable text, one of the decoration's several parts; the one it
+  // replaces stays, hidden.
   void setChild(QWidget* child);
-  QWidget* child() const { return child_; }
+  QWidget* child() const { return child_.get(); }
 
   const InputDecoratorLook& look() const { return look_; }
   // The outline drawn now (between two outlines while it moves).
@@ -188,7 +189,7 @@ class InputDecorator : public View {
   bool built_ = false;
   bool errorShown_ = false;
   double hintTarget_ = 1.0;
-  QWidget* child_ = nullptr;
+  SingleChildSlot child_{this, ReplacedChild::hidden};
   IconSlot* prefixSlot_ = nullptr;
   IconSlot* suffixSlot_ = nullptr;
   QPointer<QWidget> hintView_;

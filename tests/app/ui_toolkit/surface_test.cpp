@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -261,6 +263,44 @@ TEST(FocusRing, ShowsForAnyFocusInside) {
   QApplication::processEvents();
   EXPECT_EQ(QApplication::focusWidget(), other);
   EXPECT_FALSE(ring->focused());
+}
+
+// Both panels fill with their child (the standing-off ring 3 px in), keep
+// the child they are given again, and let the one they replace go on the
+// loop's next turn.
+TEST(FocusRing, AndSurfaceKeepTheSameChildAndLetTheReplacedOneGoLater) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*(QWidget*)> make;
+    std::function<void(QWidget*, QWidget*)> setChild;
+    QRect placed;
+  };
+  const Case cases[] = {
+      {"surface", [](QWidget* p) { return new Surface(p); },
+       [](QWidget* host, QWidget* c) { static_cast<Surface*>(host)->setChild(c); }, QRect(0, 0, 100, 40)},
+      {"standing-off ring", [](QWidget* p) { return new FocusRing(AppShape::all(8), true, p); },
+       [](QWidget* host, QWidget* c) { static_cast<FocusRing*>(host)->setChild(c); }, QRect(3, 3, 94, 34)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget root;
+    QWidget* host = c.make(&root);
+    host->setGeometry(0, 0, 100, 40);
+    root.show();
+    auto* first = new QWidget();
+    c.setChild(host, first);
+    EXPECT_EQ(first->geometry(), c.placed);
+    EXPECT_TRUE(first->isVisible());
+    QPointer<QWidget> kept = first;
+    c.setChild(host, first);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(kept.isNull()) << "given again, the child stays";
+    EXPECT_EQ(first->parentWidget(), host);
+    c.setChild(host, new QWidget());
+    EXPECT_FALSE(kept.isNull());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(kept.isNull());
+  }
 }
 
 TEST(ProxyDecorator, ScalesWithTheEasedDrag) {

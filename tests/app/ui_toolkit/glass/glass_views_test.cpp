@@ -5,12 +5,16 @@
 #include "app/ui_toolkit/motion.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace quorvex::ui {
 namespace {
@@ -232,6 +236,56 @@ TEST(GlassVeil, NoLayerWhileTransparent) {
   ASSERT_TRUE(veil->veilLayer().has_value());
   EXPECT_EQ(veil->veilLayer()->rect, QRectF(0, 0, 60, 60));
   EXPECT_NEAR(qRed(img.pixel(30, 30)), 128, 2);
+}
+
+// Each glass view takes its child at its own rectangle at once, measures
+// through it, and lets the one it replaces go on the loop's next turn; the
+// host hands its child back to a caller that takes it.
+TEST(GlassViews, TakeTheChildAtTheirRectAndLetTheReplacedOneGoLater) {
+  struct Case {
+    const char* name;
+    std::function<View*(QWidget*)> make;
+    std::function<void(View*, QWidget*)> setChild;
+  };
+  const Case cases[] = {
+      {"host", [](QWidget* p) { return new LiquidGlassHost(p); },
+       [](View* v, QWidget* c) { static_cast<LiquidGlassHost*>(v)->setChild(c); }},
+      {"glass", [](QWidget* p) { return new LiquidGlass(p); },
+       [](View* v, QWidget* c) { static_cast<LiquidGlass*>(v)->setChild(c); }},
+      {"fade", [](QWidget* p) { return new LiquidGlassFade(p); },
+       [](View* v, QWidget* c) { static_cast<LiquidGlassFade*>(v)->setChild(c); }},
+      {"veil", [](QWidget* p) { return new LiquidGlassVeil(p); },
+       [](View* v, QWidget* c) { static_cast<LiquidGlassVeil*>(v)->setChild(c); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget root;
+    View* view = c.make(&root);
+    view->setGeometry(0, 0, 120, 40);
+    EXPECT_EQ(view->measure(BoxConstraints{10, 100, 5, 100}), QSizeF(10, 5));
+    auto* first = new QWidget();
+    first->setMinimumSize(30, 20);
+    c.setChild(view, first);
+    EXPECT_EQ(first->geometry(), QRect(0, 0, 120, 40));
+    EXPECT_EQ(first->parentWidget(), view);
+    EXPECT_EQ(view->measure(BoxConstraints::loose(QSizeF(200, 200))), QSizeF(30, 20));
+    QPointer<QWidget> old = first;
+    c.setChild(view, first);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(old.isNull()) << "given again, the child stays";
+    c.setChild(view, new QWidget());
+    EXPECT_FALSE(old.isNull());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+  }
+  QWidget root;
+  auto* host = new LiquidGlassHost(&root);
+  auto* child = new QWidget();
+  host->setChild(child);
+  std::unique_ptr<QWidget> taken(host->takeChild());
+  EXPECT_EQ(taken.get(), child);
+  EXPECT_EQ(child->parentWidget(), nullptr);
+  EXPECT_EQ(host->child(), nullptr);
 }
 
 TEST(GlassScope, DefaultsGroupsAndHost) {

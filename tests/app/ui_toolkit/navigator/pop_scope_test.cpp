@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 
 namespace quorvex::ui::testing {
 namespace {
@@ -163,12 +164,17 @@ TEST(FadeThrough, TheLookOfBothAnimations) {
 TEST_F(NavigatorTest, TheSwitcherKeepsLeavingChildrenUntilTheirLeaveEnds) {
   auto* box = new FadeThroughBox(host.get());
   box->resize(200, 40);
-  box->setChild(new QLabel("one"), "one");
+  QPointer<QLabel> first = new QLabel("one");
+  box->setChild(first, "one");
   EXPECT_EQ(box->entryCount(), 1u);  // the first child shows at once
   auto* same = new QLabel("one again");
   box->setChild(same, "one");
   EXPECT_EQ(box->entryCount(), 1u);  // same type and key: in place
   EXPECT_EQ(box->currentChild(), same);
+  EXPECT_TRUE(first.isNull());
+  box->setChild(same, "one");
+  ASSERT_EQ(box->currentChild(), same) << "the current child given again stays";
+  EXPECT_TRUE(same->isVisibleTo(box));
   box->setChild(new QLabel("two"), "two");
   frames(5);
   box->setChild(new QLabel("three"), "three");
