@@ -42,7 +42,12 @@ picture_ms() {
   echo $((end - start))
 }
 
-# Resident kB of the process after the rest.
+# Resident kB of the process after the rest: "Rss Pss private-dirty".
+# Rss counts every page mapped in, the shared libraries' clean file pages
+# too; Pss shares those out among the processes that map them (the bare
+# window's Qt pages count for less the more Qt programs run beside it);
+# private dirty pages are what the process alone costs and cannot be
+# dropped. The goal is read on Rss.
 rest_kb() {
   local exe=$1 dir=$2 pid kb
   mkdir -p "$dir"
@@ -50,6 +55,7 @@ rest_kb() {
   pid=$!
   sleep "$rest"
   kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
+  kb="$kb $(awk '/^Pss:/ {p = $2} /^Private_Dirty:/ {d = $2} END {print p, d}' "/proc/$pid/smaps_rollup")"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   echo "$kb"
@@ -68,8 +74,10 @@ for r in $(seq 1 "$rounds"); do
 done
 a=$(printf '%s\n' "${pa[@]}" | median)
 b=$(printf '%s\n' "${pb[@]}" | median)
-ma=$(printf '%s\n' "${ra[@]}" | median)
-mb=$(printf '%s\n' "${rb[@]}" | median)
+median_of() { local n=$1; shift; printf '%s\n' "$@" | awk -v n="$n" '{print $n}' | median; }
+ma=$(median_of 1 "${ra[@]}")
+mb=$(median_of 1 "${rb[@]}")
 echo "picture run: app ${a} ms, bare window ${b} ms, ratio $(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.2f", a / b}') (goal 4)"
 echo "at rest after ${rest} s: app $((ma / 1024)) MB, bare window $((mb / 1024)) MB, ratio $(awk -v a="$ma" -v b="$mb" 'BEGIN {printf "%.2f", a / b}') (goal 2.5)"
+echo "  (Pss: app $(($(median_of 2 "${ra[@]}") / 1024)) MB, bare window $(($(median_of 2 "${rb[@]}") / 1024)) MB; private dirty: app $(($(median_of 3 "${ra[@]}") / 1024)) MB, bare window $(($(median_of 3 "${rb[@]}") / 1024)) MB)"
 echo "rounds: $rounds; picture ms app: ${pa[*]}; bare: ${pb[*]}"

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -206,6 +207,31 @@ TEST_F(NativeOpsTest, ScriptsSeeNoHostObjects) {
   // Nothing either through a dynamic import of a file.
   const auto [a2, o2] = evaluate("async function main(c) { await import('/etc/passwd'); return c; }", "{}");
   EXPECT_EQ(a2, 1) << o2;
+}
+
+bool scriptEngineMapped() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("libnative_api_script.so") != std::string::npos || line.find("libmozjs") != std::string::npos)
+      return true;
+  return false;
+}
+
+// A process that never runs a script does not hold the engine; the limits
+// set before it is loaded are the ones the first script runs under.
+TEST_F(NativeOpsTest, TheEngineIsLoadedByTheFirstScriptWithTheLimitsSetBefore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (scriptEngineMapped()) std::_Exit(2);
+        native_api_set_script_limits(300, 256ull << 20);
+        if (scriptEngineMapped()) std::_Exit(3);
+        const auto reply = evaluate("function main(c) { for (;;) {} }", "{}");
+        if (!scriptEngineMapped()) std::_Exit(4);
+        if (reply.first != 1 || reply.second != "script timed out after 300 ms") std::_Exit(5);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(NativeOpsTest, EndlessScriptsStopAtTheTimeLimitAndTheLibraryKeepsServing) {
