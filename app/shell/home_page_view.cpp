@@ -78,7 +78,9 @@ void FadeTabPage::sync(double delta, bool fade) {
   const bool same = delta == delta_ && fade == fade_;
   delta_ = delta;
   fade_ = fade;
-  const bool moving = std::abs(delta) > 0.001;
+  // A page a whole width or more away is out of sight: its picture is
+  // taken once it starts to come in, not at every change of the pages.
+  const bool moving = std::abs(delta) > 0.001 && std::abs(delta) < 1;
   if (!moving) {
     snapshot_ = QPixmap();
   } else if (snapshot_.isNull() && glass_->width() > 0) {

@@ -130,8 +130,15 @@ void Scaffold::setArgs(ScaffoldArgs args) {
   }
   syncBackLayer();
   // The same body with new bar items (the dashboard at a width breakpoint)
-  // keeps its frame when nothing else of it differs.
-  if (frame_) rebuildFrame(args_.body == oldBody);
+  // keeps its frame when nothing else of it differs. A tab out of sight
+  // (the logs page while the phone form has no tab for it) builds again
+  // once it is shown or becomes the shown tab: built now, its whole frame
+  // would go up again and every row of its body hear of its new place.
+  if (frame_ && args_.body == oldBody && !isVisible() && !ui::PageActivityScope::isActiveOf(this)) {
+    framePending_ = true;
+  } else if (frame_) {
+    rebuildFrame(args_.body == oldBody);
+  }
   if (typing && appBarState_ && !searchFocus_->hasFocus()) searchFocus_->requestFocus();
 }
 

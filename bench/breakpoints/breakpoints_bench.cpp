@@ -83,6 +83,7 @@ class TimedApplication : public QApplication {
     --depth_;
     if (paintEnds && receiver == paintWindow && type == QEvent::UpdateRequest) paintEnds->push_back(Clock::now());
     if (traceEvents && ms >= 1.0) std::fprintf(stderr, "    event %d to %s: %.1f ms\n", type, name, ms);
+    note(ms);
     if (ms > longestEvent) {
       longestEvent = ms;
       longestType = type;
@@ -90,8 +91,16 @@ class TimedApplication : public QApplication {
     }
     return done;
   }
+  // An outermost event (or a change standing for one) of `ms`.
+  void note(double ms) {
+    sinceMark = std::max(sinceMark, ms);
+    if (ms > 16.7) ++eventsOver;
+  }
   double longestEvent = 0;
   int longestType = 0;
+  // The longest event since the caller last set it to 0.
+  double sinceMark = 0;
+  int eventsOver = 0;
   // While set, when each repaint of `paintWindow` ended.
   std::vector<Clock::time_point>* paintEnds = nullptr;
   const QObject* paintWindow = nullptr;
@@ -184,6 +193,7 @@ struct Run {
     timedApp()->longestEvent = 0;
     timedApp()->longestType = 0;
     timedApp()->longestReceiver.clear();
+    timedApp()->eventsOver = 0;
   }
   // One step: `change` (may be empty), its events, one tick, the paints;
   // each repaint of the window ends a frame.
@@ -200,6 +210,7 @@ struct Run {
         // The change stands for the press or the resize that carries it.
         const double changeMs = msSince(start);
         if (std::getenv("QV_BENCH_VERBOSE_STEPS")) std::fprintf(stderr, "  change %.1f ms\n", changeMs);
+        timedApp()->note(changeMs);
         if (const double ms = changeMs; ms > timedApp()->longestEvent) {
           timedApp()->longestEvent = ms;
           timedApp()->longestType = -1;
@@ -268,6 +279,7 @@ struct Run {
     state.counters["steps"] = steps;
     state.counters["longest_event_ms"] = timedApp()->longestEvent;
     state.counters["longest_event_type"] = timedApp()->longestType;
+    state.counters["events_over_16_7ms"] = timedApp()->eventsOver;
     if (std::getenv("QV_BENCH_VERBOSE")) {
       std::fprintf(stderr, "%s: longest event %.1f ms, type %d to %s; %d widgets\n", name, timedApp()->longestEvent,
                    timedApp()->longestType, timedApp()->longestReceiver.c_str(),
@@ -330,8 +342,12 @@ BENCHMARK(BM_JumpAcrossBreakpoints)->Iterations(3)->Unit(benchmark::kMillisecond
 
 // The logs page with a full buffer (5000 lines), its window snapped over
 // the 840 and 600 px breakpoints and back, one jump at a time: each takes
-// the home page to its new navigation form with the feed in it. Goal:
-// every event under 16.7 ms.
+// the home page to its new navigation form with the feed in it (the phone
+// form has no tab for the page: it shows the dashboard, and the logs page
+// again on the way back). Each breakpoint is crossed on its own both ways,
+// and both at once both ways; the longest event of each crossing (its
+// step and the frames of rest after it) is reported apart. Goal: every
+// event under 16.7 ms (events_over_16_7ms 0).
 void BM_LogsPageJumpAcrossBreakpoint(benchmark::State& state) {
   state::Container& cells = app()->cells();
   cells.notifier(state::appSettingProvider).update([](const AppSettingProps& props) {
@@ -359,14 +375,27 @@ void BM_LogsPageJumpAcrossBreakpoint(benchmark::State& state) {
   }
   Run run;
   run.reset();
+  struct Jump {
+    int width;
+    const char* crossing;  // none: no breakpoint between it and the last
+  };
+  const Jump jumps[] = {{820, "down_840"}, {580, "down_600"},  {620, "up_600"},  {860, "up_840"},
+                        {1280, nullptr},   {580, "down_both"}, {1280, "up_both"}};
+  std::map<std::string, double> longestByCrossing;
   for (auto _ : state) {
-    for (int w : {820, 580, 860, 1280, 580, 1280}) {
-      stepWidth = w;
-      run.frame([&] { window->resize(w, 720); });
+    for (const Jump& j : jumps) {
+      stepWidth = j.width;
+      timedApp()->sinceMark = 0;
+      run.frame([&] { window->resize(j.width, 720); });
       run.rest(8);
+      if (j.crossing) {
+        double& longest = longestByCrossing[j.crossing];
+        longest = std::max(longest, timedApp()->sinceMark);
+      }
     }
   }
   run.report(state, "LogsPageJumpAcrossBreakpoint");
+  for (const auto& [crossing, ms] : longestByCrossing) state.counters["longest_event_ms_" + crossing] = ms;
   state.counters["log_lines"] = double(cells.read(state::logsProvider).size());
   toPage(PageLabel::dashboard);
 }

@@ -5,6 +5,7 @@
 #include "app/providers/state/record_buffers.h"
 #include "app/ui_toolkit/forms/selectable_text.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/deferred_push.h"
 #include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
@@ -221,6 +222,7 @@ void LogsView::refresh() {
 }
 
 void LogsView::apply() {
+  applyPending_ = false;
   shown_ = filters_.apply(list_.searched([](const LogItemPtr& l) -> const std::string& { return l->searchText(); }));
   feed_->setPadding(ui::EdgeInsets{16, 8, 16, ui::bottomInset(this) + 16});
   feed_->setRecords(shown_);
@@ -264,8 +266,22 @@ void LogsView::exportLogs() {
 }
 
 void LogsView::dependenciesChanged() {
-  views::Scaffold::dependenciesChanged();
+  // A tab out of sight (the phone form has none for this page) lays out
+  // neither its feed nor its bar for a form or inset it may never show.
+  if (body_ && !isVisible() && !ui::PageActivityScope::isActiveOf(this)) {
+    applyPending_ = true;
+    views::Scaffold::dependenciesChanged();
+    return;
+  }
+  // The page's new items first: the frame then builds its bar for the new
+  // form once, not once for the form and again for the items.
   if (body_) apply();
+  views::Scaffold::dependenciesChanged();
+}
+
+void LogsView::showEvent(QShowEvent* event) {
+  if (applyPending_) apply();
+  views::Scaffold::showEvent(event);
 }
 
 }  // namespace quorvex::pages

@@ -53,6 +53,7 @@ class LogsView : public views::Scaffold {
 
  protected:
   void dependenciesChanged() override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void apply();
@@ -70,6 +71,9 @@ class LogsView : public views::Scaffold {
   views::LiveRecordWiring* wiring_ = nullptr;
   std::shared_ptr<const std::vector<LogItemPtr>> shown_;
   std::optional<bool> wide_;
+  // A change of form, inset or theme heard while out of sight and inactive,
+  // taken up when next shown.
+  bool applyPending_ = false;
   TaskScope tasks_;
 };
 

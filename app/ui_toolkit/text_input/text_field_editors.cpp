@@ -234,6 +234,30 @@ void TextFieldPlainEditor::userUpdateTextEditingValue(const TextEditingValue& va
   }
 }
 
+namespace {
+
+// The lines `text` takes at `width` in `font`, each paragraph one at least.
+int wrappedLines(const QString& text, const QFont& font, double width) {
+  int lines = 0;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int n = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      ++n;
+    }
+    layout.endLayout();
+    lines += std::max(1, n);
+  }
+  return lines;
+}
+
+}  // namespace
+
 double TextFieldPlainEditor::contentHeight(double width) const {
   const TextStyle style = field_->textStyle();
   const double lineHeight = style.height && style.fontSize ? *style.height * *style.fontSize : fontMetrics().height();
@@ -241,19 +265,12 @@ double TextFieldPlainEditor::contentHeight(double width) const {
   int lines = 0;
   const QString text = toPlainText();
   const QFont f = font();
-  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-    QTextLayout layout(paragraph, f);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int n = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(std::max(1.0, width));
-      ++n;
-    }
-    layout.endLayout();
-    lines += std::max(1, n);
+  const double lineWidth = std::max(1.0, width);
+  if (wrap_.width == lineWidth && wrap_.text == text && wrap_.font == f) {
+    lines = wrap_.lines;
+  } else {
+    lines = wrappedLines(text, f, lineWidth);
+    wrap_ = WrapCache{lineWidth, text, f, lines};
   }
   const std::optional<int> maxLines = field_->args().maxLines;
   const int minLines = std::max(1, field_->args().minLines.value_or(1));

@@ -104,6 +104,18 @@ class TextFieldPlainEditor : public QPlainTextEdit, public TextFieldEditorBase {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  // The lines of the last text, font and width measured: a list laid out
+  // again at the same width (a new inset, the page shown again) measures
+  // each row without shaping its text anew.
+  struct WrapCache {
+    double width = -1;
+    QString text;
+    QFont font;
+    int lines = 0;
+  };
+  mutable WrapCache wrap_;
 };
 
 // Runs the field's formatters on every user edit of the line editor.

@@ -50,6 +50,26 @@ TEST_F(HomePager, FarJumpInTheMobileLayoutMovesOnePageWidthOnly) {
   EXPECT_FALSE(view.page("p4")->showsSnapshot());
 }
 
+// Only pages in sight move as pictures: one a whole width away (the page
+// just left, a neighbour) keeps none at rest and takes it as it comes in.
+TEST_F(HomePager, PagesOutOfSightHoldNoPicture) {
+  view.toPage("p1");
+  clock->pump(16ms);
+  clock->pump(16ms);
+  EXPECT_TRUE(view.page("p0")->showsSnapshot());
+  EXPECT_TRUE(view.page("p1")->showsSnapshot());
+  clock->pumpUntilIdle();
+  EXPECT_DOUBLE_EQ(view.pager()->page(), 1);
+  for (const char* key : {"p0", "p1", "p2"}) EXPECT_FALSE(view.page(key)->showsSnapshot()) << key;
+
+  view.toPage("p0");
+  clock->pump(16ms);
+  clock->pump(16ms);
+  EXPECT_TRUE(view.page("p0")->showsSnapshot());
+  clock->pumpUntilIdle();
+  for (const char* key : {"p0", "p1"}) EXPECT_FALSE(view.page(key)->showsSnapshot()) << key;
+}
+
 TEST_F(HomePager, FirstRequestsCompletionKeepsTheSecondsOrder) {
   view.toPage("p4");
   clock->pumpFor(200ms);

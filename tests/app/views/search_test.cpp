@@ -805,6 +805,61 @@ TEST(search, OnAWindowBarAnEmptyFieldThatLosesFocusCloses) {
   EXPECT_FALSE(s->appBarState()->searching());
 }
 
+// A tab out of sight and inactive (the logs page while the phone form has
+// no tab for it) takes new bar items once it is shown, in the frame it had;
+// one made the shown tab while still hidden builds them then.
+TEST(search, ATabOutOfSightTakesNewBarItemsOnceShown) {
+  PageHost h;
+  auto args = [](int actions) {
+    ScaffoldArgs a;
+    a.title = QStringLiteral("Logs");
+    for (int i = 0; i < actions; ++i) {
+      ui::IconButtonData d;
+      d.glyph = AppGlyphs::search();
+      d.tooltip = QStringLiteral("Action %1").arg(i);
+      d.onPressed = [] {};
+      a.actions.push_back(d);
+    }
+    return a;
+  };
+  auto* body = new QWidget();
+  ScaffoldArgs first = args(1);
+  first.body = body;
+  Scaffold* s = h.show(std::move(first));
+  ui::OrmellScaffold* frame = s->frame();
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(s->barActions().size(), 1u);
+
+  auto* activity = new ui::PageActivityScope(&h.window, false);
+  s->hide();
+  ScaffoldArgs second = args(2);
+  second.body = body;
+  s->setArgs(std::move(second));
+  h.clock->pumpUntilIdle();
+  EXPECT_EQ(s->frame(), frame);
+  EXPECT_EQ(s->barActions().size(), 1u) << "nothing is built while out of sight";
+
+  s->show();
+  h.clock->pumpUntilIdle();
+  EXPECT_EQ(s->frame(), frame);
+  EXPECT_EQ(s->barActions().size(), 2u);
+  EXPECT_TRUE(frame->isAncestorOf(body));
+  EXPECT_TRUE(body->isVisible());
+
+  s->hide();
+  ScaffoldArgs third = args(3);
+  third.body = body;
+  s->setArgs(std::move(third));
+  activity->setActive(true);
+  h.clock->pumpUntilIdle();
+  EXPECT_EQ(s->barActions().size(), 3u);
+  s->show();
+  h.clock->pumpUntilIdle();
+  EXPECT_EQ(s->barActions().size(), 3u);
+  EXPECT_TRUE(s->frame()->isAncestorOf(body));
+  EXPECT_TRUE(body->isVisible());
+}
+
 // A page pushed on a mobile layout: the search docks at the bottom.
 struct DockedPage {
   explicit DockedPage(Calls& calls, bool glass = false) : h({420, 800}, true, false, glass) {

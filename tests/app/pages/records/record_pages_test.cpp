@@ -13,8 +13,11 @@
 #include "app/providers/state/runtime_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/deferred_push.h"
+#include "app/ui_toolkit/scaffold/scaffold.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/dns_result_texts.h"
 #include "app/views/record_page_parts.h"
 #include "app/ui_toolkit/layout/measure.h"
@@ -110,6 +113,51 @@ TEST(RecordPages, ALoggedRoutingLineShowsItsPartsAndALevelChipFilters) {
   logs.add(h.log("[APP] again", LogLevel::warning));
   page->refresh();
   EXPECT_EQ(page->shown()->size(), 2u);
+}
+
+// The logs page out of sight and inactive (the phone form has no tab for
+// it) takes the new form's filter menu and chips once it is shown, or once
+// it becomes the shown tab; in sight it takes them at once.
+TEST(RecordPages, TheLogsPageOutOfSightTakesANewFormWhenShown) {
+  PageHost h;
+  auto& logs = h.cells.notifier(state::logsProvider);
+  logs.add(h.log("[APP] one", LogLevel::info));
+  logs.add(h.log("[APP] two", LogLevel::warning));
+  // The frame hears of the form under the toolkit's texts.
+  new ui::Scope<ui::UiLocalizations>(&h.window, std::shared_ptr<const ui::UiLocalizations>(
+                                                    &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+  auto* activity = new ui::PageActivityScope(&h.window, true);
+  auto* page = new LogsView(h.services(), &h.window);
+  h.window.resize(1000, 700);
+  page->setGeometry(0, 0, 1000, 700);
+  h.window.show();
+  // Wide: the levels are chips under the bar, the menu has no filter.
+  const auto wideForm = [page] {
+    return page->args().menuItems.empty() && !page->recordBody()->strip()->keywords().empty();
+  };
+  const auto phoneForm = [page] {
+    return !page->args().menuItems.empty() && page->recordBody()->strip()->keywords().empty();
+  };
+  ASSERT_TRUE(wideForm());
+
+  page->hide();
+  activity->setActive(false);
+  h.view->setData(ui::ViewData{QSizeF(400, 700), true, QSizeF()});
+  EXPECT_TRUE(wideForm()) << "nothing is built while out of sight";
+  page->show();
+  EXPECT_TRUE(phoneForm());
+
+  page->hide();
+  h.view->setData(ui::ViewData{QSizeF(1000, 700), false, QSizeF()});
+  EXPECT_TRUE(phoneForm());
+  activity->setActive(true);
+  EXPECT_TRUE(wideForm());
+  page->show();
+  EXPECT_TRUE(wideForm());
+
+  h.view->setData(ui::ViewData{QSizeF(400, 700), true, QSizeF()});
+  EXPECT_TRUE(phoneForm());
+  EXPECT_TRUE(page->frame()->isAncestorOf(page->recordBody()));
 }
 
 // A level chip of the strip turned on and off leaves every level offered;

@@ -188,6 +188,25 @@ TEST(TextField, SubmitAndMultiLineGrowth) {
   EXPECT_DOUBLE_EQ(capped->measure(BoxConstraints{0, 300, 0, BoxConstraints::kInfinity}).height(), 12 + 2 * 22 + 12);
 }
 
+// The wrapped height follows the width and the font as well as the text,
+// back and forth, with nothing else of the field changed.
+TEST(TextField, AWrappedTextIsMeasuredAgainForANewWidthOrFont) {
+  Root r;
+  TextField* multi = r.field({.maxLines = std::nullopt});
+  multi->setText(QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu"));
+  QPlainTextEdit* e = multi->plainTextEdit();
+  ASSERT_NE(e, nullptr);
+  const int wide = e->heightForWidth(4000);
+  const int narrow = e->heightForWidth(120);
+  EXPECT_GT(narrow, wide);
+  EXPECT_EQ(e->heightForWidth(4000), wide);
+  EXPECT_EQ(e->heightForWidth(120), narrow);
+  QFont larger = e->font();
+  larger.setPixelSize(std::max(1, larger.pixelSize() > 0 ? larger.pixelSize() * 3 : 40));
+  e->setFont(larger);
+  EXPECT_GT(e->heightForWidth(120), narrow);
+}
+
 TEST(TextField, DisabledLook) {
   Root r;
   TextField* f = r.field({.enabled = false});
