@@ -261,6 +261,8 @@ void LogsView::exportLogs() {
   const AppLocalizations& t = logsTexts(this);
   views::AppServices services{*cells_, dialogs_};
   state::Logs* logs = &cells_->notifier(state::logsProvider);
+  // start binds the free export itself (it is no member): the page's going
+  // stops it where it waits.
   detach(services.run(
       [&] { return tasks_.start([&] { return runExport(services, logs, t.exportLogs(), t.exportSuccess(), t.tip()); }); }));
 }
