@@ -25,6 +25,7 @@
 #include "app/views/record_table.h"
 #include "app/views/record_views.h"
 #include "tests/support/e2e_app.h"
+#include "tests/support/find_view.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/tap.h"
 
@@ -46,12 +47,7 @@ using e2e::listening;
 using e2e::pumpUntil;
 using namespace std::chrono_literals;
 
-template <class T>
-T* shownView(QWidget* root) {
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) return t;
-  return nullptr;
-}
+using testing_support::findShownView;
 
 const TrackerInfo* connectionTo(const std::shared_ptr<const std::vector<TrackerInfoPtr>>& shown, int port) {
   if (!shown) return nullptr;
@@ -190,7 +186,7 @@ class RecordsRoad : public ::testing::Test {
   T* openDestination(PageLabel label) {
     cells().notifier(state::currentPageLabelProvider).setValue(label);
     T* page = nullptr;
-    pumpUntil([&] { return (page = shownView<T>(view_)) != nullptr; }, 10s);
+    pumpUntil([&] { return (page = findShownView<T>(view_)) != nullptr; }, 10s);
     return page;
   }
 

@@ -21,6 +21,7 @@
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/list_item.h"
 #include "app/ui_toolkit/box_constraints.h"
+#include "tests/support/find_view.h"
 #include "tests/support/screen_host.h"
 
 #include <QApplication>
@@ -31,17 +32,13 @@
 namespace quorvex::pages {
 namespace {
 
+using testing_support::findView;
+
 // X11 keycodes (evdev + 8).
 constexpr quint32 kX11Ctrl = 37, kX11Alt = 64, kX11K = 45, kX11Esc = 9, kX11Return = 36;
 
 class ToolsScreens : public testing_support::ScreenTest {
  protected:
-  template <class T>
-  T* findBelow(const QWidget* root) {
-    for (QWidget* w : root->findChildren<QWidget*>())
-      if (auto* t = dynamic_cast<T*>(w)) return t;
-    return nullptr;
-  }
   void key(QEvent::Type type, quint32 scanCode, Qt::Key qtKey, Qt::KeyboardModifiers mods = {}) {
     QKeyEvent e(type, qtKey, mods, scanCode, 0, 0);
     QApplication::sendEvent(home, &e);
@@ -96,7 +93,7 @@ TEST_F(ToolsScreens, ToolsListOffsetSurvivesTheViewBeingBuiltAgain) {
     return view;
   };
   auto listOf = [this](ToolsView* view) {
-    auto* list = findBelow<ui::OrmellListView>(view);
+    auto* list = findView<ui::OrmellListView>(view);
     EXPECT_NE(list, nullptr);
     return list;
   };
@@ -141,7 +138,7 @@ TEST_F(ToolsScreens, TheLastRowScrollsClearOfAFloatingBarPlacedLater) {
   // The dock's height is told once the shell has laid it out.
   inset->setInset(80);
   settle();
-  auto* list = findBelow<ToolsList>(view);
+  auto* list = findView<ToolsList>(view);
   ASSERT_TRUE(list);
   ui::OrmellListView* rows = list->list();
   rows->jumpTo(rows->position().maxScrollExtent());
@@ -158,7 +155,7 @@ TEST_F(ToolsScreens, RecorderRecordsCtrlAltKByScanCodeAndSaves) {
   unbound.action = HotAction::view;
   detach(showHotKeyRecorder(home, views::AppServices{cells}, unbound));
   settle();
-  auto* recorder = findBelow<HotKeyRecorder>(nav);
+  auto* recorder = findView<HotKeyRecorder>(nav);
   ASSERT_TRUE(recorder);
   EXPECT_TRUE(cells.read(state::hotKeyRecordingProvider));
   EXPECT_FALSE(recorder->hasRemove());
@@ -179,7 +176,7 @@ TEST_F(ToolsScreens, RecorderRecordsCtrlAltKByScanCodeAndSaves) {
   EXPECT_EQ(stored[0].action, HotAction::view);
   EXPECT_EQ(stored[0].key, Int(0x0007000E));
   EXPECT_EQ(stored[0].modifiers, (KeyboardModifiers{KeyboardModifier::alt, KeyboardModifier::control}));
-  EXPECT_FALSE(findBelow<HotKeyRecorder>(nav));
+  EXPECT_FALSE(findView<HotKeyRecorder>(nav));
   EXPECT_FALSE(cells.read(state::hotKeyRecordingProvider));
 }
 
@@ -188,7 +185,7 @@ TEST_F(ToolsScreens, RecorderKAloneNeedsAModifierAndEscapeAloneCloses) {
   start.action = HotAction::start;
   detach(showHotKeyRecorder(home, views::AppServices{cells}, start));
   settle();
-  auto* recorder = findBelow<HotKeyRecorder>(nav);
+  auto* recorder = findView<HotKeyRecorder>(nav);
   ASSERT_TRUE(recorder);
   key(QEvent::KeyPress, kX11K, Qt::Key_K);
   EXPECT_FALSE(recorder->saveEnabled());
@@ -201,12 +198,12 @@ TEST_F(ToolsScreens, RecorderKAloneNeedsAModifierAndEscapeAloneCloses) {
   key(QEvent::KeyPress, kX11Return, Qt::Key_Return);
   key(QEvent::KeyRelease, kX11Return, Qt::Key_Return);
   settle();
-  ASSERT_EQ(findBelow<HotKeyRecorder>(nav), recorder);
+  ASSERT_EQ(findView<HotKeyRecorder>(nav), recorder);
   EXPECT_TRUE(recorder->captureInvalid());
   EXPECT_TRUE(cells.read(state::hotKeyActionsProvider).empty());
   key(QEvent::KeyPress, kX11Esc, Qt::Key_Escape);
   settle();
-  EXPECT_FALSE(findBelow<HotKeyRecorder>(nav));
+  EXPECT_FALSE(findView<HotKeyRecorder>(nav));
   EXPECT_TRUE(cells.read(state::hotKeyActionsProvider).empty());
   EXPECT_FALSE(cells.read(state::hotKeyRecordingProvider));
 }
@@ -238,10 +235,10 @@ TEST_F(ToolsScreens, RecorderShowsBothCapsOfCtrlEsc) {
   start.action = HotAction::start;
   detach(showHotKeyRecorder(home, views::AppServices{cells}, start));
   settle();
-  auto* recorder = findBelow<HotKeyRecorder>(nav);
+  auto* recorder = findView<HotKeyRecorder>(nav);
   ASSERT_TRUE(recorder);
   auto caps = [&] {
-    auto* shown = findBelow<KeyCaps>(recorder);
+    auto* shown = findView<KeyCaps>(recorder);
     return shown ? shown->texts() : std::vector<QString>{};
   };
   const std::vector<QString> both{QStringLiteral("Ctrl"), QStringLiteral("Esc")};
@@ -251,7 +248,7 @@ TEST_F(ToolsScreens, RecorderShowsBothCapsOfCtrlEsc) {
   EXPECT_EQ(caps(), (std::vector<QString>{QStringLiteral("Ctrl"), QString::fromUtf8("\u2026")}));
   key(QEvent::KeyPress, kX11Esc, Qt::Key_Escape, Qt::ControlModifier);
   settle();
-  ASSERT_TRUE(findBelow<HotKeyRecorder>(nav)) << "Ctrl+Esc is recorded, it does not close the recorder";
+  ASSERT_TRUE(findView<HotKeyRecorder>(nav)) << "Ctrl+Esc is recorded, it does not close the recorder";
   EXPECT_EQ(caps(), both);
   EXPECT_TRUE(recorder->saveEnabled());
   key(QEvent::KeyRelease, kX11Esc, Qt::Key_Escape, Qt::ControlModifier);
@@ -273,7 +270,7 @@ TEST_F(ToolsScreens, RecorderStatusLineGrowsAndShrinksOver300ms) {
   start.action = HotAction::start;
   detach(showHotKeyRecorder(home, views::AppServices{cells}, start));
   settle();
-  auto* recorder = findBelow<HotKeyRecorder>(nav);
+  auto* recorder = findView<HotKeyRecorder>(nav);
   ASSERT_TRUE(recorder);
   ASSERT_TRUE(recorder->statusSlot());
   // Frames of the clock with the layout requests they post handled.
@@ -328,7 +325,7 @@ TEST_F(ToolsScreens, RecorderShowsAConflictAndSavingMovesTheCombination) {
   view.action = HotAction::view;
   detach(showHotKeyRecorder(home, views::AppServices{cells}, view));
   settle();
-  auto* recorder = findBelow<HotKeyRecorder>(nav);
+  auto* recorder = findView<HotKeyRecorder>(nav);
   ASSERT_TRUE(recorder);
   key(QEvent::KeyPress, kX11Alt, Qt::Key_Alt);
   key(QEvent::KeyPress, kX11Ctrl, Qt::Key_Control, Qt::AltModifier);
