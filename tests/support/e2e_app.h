@@ -27,7 +27,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -86,6 +88,23 @@ class Origin {
   void answer(const std::string& path, std::string body) {
     server.Get(path, [body = std::move(body)](const httplib::Request&, httplib::Response& res) {
       res.set_content(body, "text/plain");
+    });
+  }
+  // `path` streams pieces of `piece` bytes, one every 50 ms, until `stop` is
+  // set, more than `most` bytes went, or the client goes. `stop` outlives
+  // the server.
+  void stream(const std::string& path, const std::atomic<bool>& stop, std::size_t piece, std::size_t most) {
+    server.Get(path, [&stop, piece, most](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [&stop, piece, most](size_t offset,
+                                                                                       httplib::DataSink& sink) {
+        if (stop || offset > most) {
+          sink.done();
+          return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the origin's pace, on its own thread
+        const std::string chunk(piece, 'x');
+        return sink.write(chunk.data(), chunk.size());
+      });
     });
   }
   void stop() {

@@ -49,17 +49,7 @@ TEST(RecordsE2e, traffic_through_the_mixed_port_on_the_record_pages) {
   // The origin streams a body slowly until the client goes or 20 s pass.
   std::atomic<bool> stopStreaming{false};
   e2e::Origin origin;
-  origin.server.Get("/stream", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
-      if (stopStreaming || offset > 64u * 1024 * 400) {
-        sink.done();
-        return true;
-      }
-      std::this_thread::sleep_for(50ms);  // the origin's pace, on its own thread
-      const std::string chunk(64 * 1024, 'x');
-      return sink.write(chunk.data(), chunk.size());
-    });
-  });
+  origin.stream("/stream", stopStreaming, 64 * 1024, 64u * 1024 * 400);
   const int originPort = origin.serve();
   ASSERT_GT(originPort, 0);
 

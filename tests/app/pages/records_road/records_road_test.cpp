@@ -86,17 +86,7 @@ struct Origin {
   int port = 0;
   Origin() {
     http.server.Get("/short", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-    http.server.Get("/stream", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
-        if (stop || offset > 64u * 1024 * 1000) {
-          sink.done();
-          return true;
-        }
-        std::this_thread::sleep_for(50ms);  // the origin's pace, on its own thread
-        const std::string chunk(16 * 1024, 'x');
-        return sink.write(chunk.data(), chunk.size());
-      });
-    });
+    http.stream("/stream", stop, 16 * 1024, 64u * 1024 * 1000);
     port = http.serve();
   }
   // A stream under way ends first.
