@@ -31,7 +31,6 @@ namespace quorvex {
 namespace records_e2e {
 
 using e2e::cells;
-using e2e::listening;
 using e2e::pumpUntil;
 using namespace std::chrono_literals;
 
@@ -70,9 +69,7 @@ TEST(RecordsE2e, traffic_through_the_mixed_port_on_the_record_pages) {
   dialogs.onBanner = [&](const std::string& text, BannerLevel level) { banners.push_back({text, level}); };
   const views::AppServices services{cells(), &dialogs};
 
-  detach(services.action(state::commonActionProvider).toggleRunning());
-  ASSERT_TRUE(pumpUntil([&] { return cells().read(state::isStartProvider) && listening(mixedPort); }, 30s));
-  ASSERT_TRUE(pumpUntil([] { return cells().read(state::coreStatusProvider) == CoreStatus::connected; }, 10s));
+  ASSERT_TRUE(e2e::startCore(mixedPort));
 
   pages::RequestsView live(services, nullptr, RequestFeed::live);
   live.resize(1280, 720);
@@ -151,8 +148,7 @@ TEST(RecordsE2e, traffic_through_the_mixed_port_on_the_record_pages) {
   ASSERT_TRUE(pumpUntil([&] { return !banners.empty(); }, 10s));
   EXPECT_EQ(banners.back(), (std::pair<std::string, BannerLevel>{"DNS cache cleared", BannerLevel::success}));
 
-  detach(services.action(state::commonActionProvider).toggleRunning());
-  EXPECT_TRUE(pumpUntil([&] { return !cells().read(state::isStartProvider) && !listening(mixedPort); }, 30s));
+  EXPECT_TRUE(e2e::stopCore(mixedPort));
 }
 
 }  // namespace records_e2e

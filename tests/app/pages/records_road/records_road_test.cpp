@@ -43,7 +43,6 @@ namespace quorvex {
 namespace records_road {
 
 using e2e::cells;
-using e2e::listening;
 using e2e::pumpUntil;
 using namespace std::chrono_literals;
 
@@ -160,15 +159,12 @@ class RecordsRoad : public ::testing::Test {
     // The window takes its size as the runner's does once it shows: the
     // home page is laid out from that.
     view_->resize(app_->window().size());
-    detach(services().action(state::commonActionProvider).toggleRunning());
-    ASSERT_TRUE(pumpUntil([&] { return cells().read(state::isStartProvider) && listening(mixedPort_); }, 30s));
-    ASSERT_TRUE(pumpUntil([] { return cells().read(state::coreStatusProvider) == CoreStatus::connected; }, 10s));
+    ASSERT_TRUE(e2e::startCore(mixedPort_));
   }
 
   void TearDown() override {
     if (!view_) return;
-    detach(services().action(state::commonActionProvider).toggleRunning());
-    pumpUntil([&] { return !cells().read(state::isStartProvider); }, 30s);
+    e2e::stopCore(mixedPort_);
   }
 
   // The page of that navigation destination, once it shows.
