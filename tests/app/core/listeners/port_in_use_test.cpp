@@ -13,6 +13,7 @@
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/support/real_core.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/setup_environment.h"
 
 #include <QTemporaryDir>
 
@@ -109,14 +110,11 @@ class PortInUseTest : public ::testing::Test {
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("proxies:\n  - {name: a, type: http, server: 127.0.0.1, port: 80}\nrules:\n  - MATCH,DIRECT\n");
     f.close();
-    SetupEnvironment env = SetupEnvironment::defaults(*container_);
+    SetupEnvironment env = testing_support::quietSetupEnvironment(*container_);
     env.profiles = [this] { return std::vector<Profile>{profile_}; };
     env.putProfile = [](const Profile&) {};
     env.setupState = [this](std::optional<Int>) { return Task<SetupState>::fromValue(profileOnlySetupState(profile_)); };
     env.selectedMap = [] { return TextMap{}; };
-    env.updateTraffic = [] { return Task<void>::done(); };
-    env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
-    env.restartCore = [] { return Task<bool>::fromValue(true); };
     env.suspended = [] { return false; };
     setup_ = std::make_unique<SetupAction>(*ctx_, std::move(env));
     container_->notifier(state::currentProfileIdProvider).setValue(Int{102});

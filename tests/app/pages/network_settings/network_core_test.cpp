@@ -18,6 +18,7 @@
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/support/real_core.h"
 #include "tests/support/screen_host.h"
+#include "tests/support/setup_environment.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -158,19 +159,7 @@ TEST_F(NetworkCore, TheChosenUserAgentAppearsAsGlobalUaInTheAppliedConfig) {
   f.close();
 
   ActionContext ctx(*cells);
-  state::Container* c = cells.get();
-  SetupEnvironment env = SetupEnvironment::defaults(*cells);
-  env.profiles = [url] { return std::vector<Profile>{url}; };
-  env.putProfile = [](const Profile&) {};
-  env.setupState = [url, c](std::optional<Int>) {
-    return Task<SetupState>::fromValue(state::profileSetupState(
-        url.id, url, state::setupOverrides(url, c->read(state::patchDirarConfigProvider))));
-  };
-  env.selectedMap = [] { return TextMap{}; };
-  env.updateTraffic = [] { return Task<void>::done(); };
-  env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
-  env.restartCore = [] { return Task<bool>::fromValue(true); };
-  SetupAction setup(ctx, std::move(env));
+  SetupAction setup(ctx, testing_support::oneProfileSetupEnvironment(*cells, url));
   SetupAction::ApplyOptions o;
   o.force = true;
   ASSERT_TRUE(waitFor(setup.applyProfile(o), std::chrono::seconds(30)));

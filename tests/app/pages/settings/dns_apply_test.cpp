@@ -3,6 +3,7 @@
 #include "app/pages/settings/dns_view.h"
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/support/real_core.h"
+#include "tests/support/setup_environment.h"
 
 #include <QTemporaryDir>
 
@@ -54,18 +55,7 @@ TEST(DnsApply, AnAppLevelNameserverEntryReachesTheAppliedConfig) {
     binding->add(nameserver);
     binding->commit(nameserver, TextList{"https://dns.example.test/dns-query"}, false);
 
-    SetupEnvironment env = SetupEnvironment::defaults(cells);
-    env.profiles = [url] { return std::vector<Profile>{url}; };
-    env.putProfile = [](const Profile&) {};
-    env.setupState = [url, &cells](std::optional<Int>) {
-      return Task<SetupState>::fromValue(state::profileSetupState(
-          url.id, url, state::setupOverrides(url, cells.read(state::patchDirarConfigProvider))));
-    };
-    env.selectedMap = [] { return TextMap{}; };
-    env.updateTraffic = [] { return Task<void>::done(); };
-    env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
-    env.restartCore = [] { return Task<bool>::fromValue(true); };
-    SetupAction setup(ctx, std::move(env));
+    SetupAction setup(ctx, testing_support::oneProfileSetupEnvironment(cells, url));
     SetupAction::ApplyOptions o;
     o.force = true;
     ASSERT_TRUE(waitFor(setup.applyProfile(o), std::chrono::seconds(30)));
