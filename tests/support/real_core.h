@@ -13,10 +13,13 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvex::testing {
 
@@ -53,6 +56,20 @@ inline RealCoreParts makeRealCore(const std::string& home, std::function<Task<st
   parts.controller = std::make_unique<CoreController>(std::move(c));
   return parts;
 }
+
+// Passes every call on to `inner` (the real core's service) and keeps what
+// it was asked: every method in order, and the set-up calls' arguments.
+struct RecordingCore : CoreHandlerInterface {
+  CoreHandlerInterface* inner = nullptr;
+  std::vector<CoreMethod> methods;
+  std::vector<Json> setups;
+  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
+    methods.push_back(method);
+    if (method == CoreMethod::configSetup) setups.push_back(arguments);
+    return inner->call(method, std::move(arguments), timeout);
+  }
+  int count(CoreMethod m) const { return static_cast<int>(std::count(methods.begin(), methods.end(), m)); }
+};
 
 // The core process up and initialised.
 inline void startRealCore(CoreService& service, CoreController& controller) {

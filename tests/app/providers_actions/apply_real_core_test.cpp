@@ -19,18 +19,7 @@ using namespace quorvex::testing;
 
 namespace {
 
-// Passes every call on to the real core and counts them.
-struct CountingCore : CoreHandlerInterface {
-  CoreHandlerInterface* inner = nullptr;
-  std::vector<CoreMethod> calls;
-  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
-    calls.push_back(method);
-    return inner->call(method, std::move(arguments), timeout);
-  }
-  int count(CoreMethod m) const { return static_cast<int>(std::count(calls.begin(), calls.end(), m)); }
-};
-
-class ApplyRealCoreTest : public RealCoreActionsTest<CountingCore> {
+class ApplyRealCoreTest : public RealCoreActionsTest<RecordingCore> {
  protected:
   void SetUp() override {
     startCore();

@@ -31,17 +31,6 @@ using namespace quorvex::testing;
 
 namespace {
 
-struct SetupRecordingCore : CoreHandlerInterface {
-  CoreHandlerInterface* inner = nullptr;
-  std::vector<Json> setups;
-  std::vector<CoreMethod> methods;
-  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
-    methods.push_back(method);
-    if (method == CoreMethod::configSetup) setups.push_back(arguments);
-    return inner->call(method, std::move(arguments), timeout);
-  }
-};
-
 // Keystrokes into a form row's field, as the user types them.
 void typeInto(views::FormRow* row, const QString& text) {
   auto* field = dynamic_cast<views::FormRowTextField*>(row->trailing());
@@ -104,7 +93,7 @@ class NetworkCore : public ::testing::Test {
 
   QTemporaryDir tmp;
   RealCoreParts parts;
-  SetupRecordingCore recording;
+  RecordingCore recording;
   std::unique_ptr<state::Container> cells;
   testing_support::ScopedDialogs dialogs;
   testing_support::ScreenHost host;

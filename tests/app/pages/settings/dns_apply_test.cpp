@@ -12,16 +12,6 @@ using namespace quorvex::testing;
 
 namespace {
 
-// Passes every call on to the real core and keeps the set-up arguments.
-struct SetupRecordingCore : CoreHandlerInterface {
-  CoreHandlerInterface* inner = nullptr;
-  std::vector<Json> setups;
-  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
-    if (method == CoreMethod::configSetup) setups.push_back(arguments);
-    return inner->call(method, std::move(arguments), timeout);
-  }
-};
-
 TEST(DnsApply, AnAppLevelNameserverEntryReachesTheAppliedConfig) {
   QDir(QString::fromStdString(testHome())).removeRecursively();
   QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
@@ -31,7 +21,7 @@ TEST(DnsApply, AnAppLevelNameserverEntryReachesTheAppliedConfig) {
   startRealCore(*parts.service, *parts.controller);
   {
     std::vector<state::Container::Override> overrides = state::buildAppStateOverrides(state::AppState{});
-    SetupRecordingCore recording;
+    RecordingCore recording;
     recording.inner = parts.service.get();
     CoreHandlerInterface* handler = &recording;
     overrides.push_back({&state::coreHandlerProvider, [handler] { return std::any(handler); }});
