@@ -12,6 +12,8 @@
 #include "tests/support/pipe_client/pipe_test_util.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QString>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +24,18 @@
 #include <vector>
 
 namespace quorvex::testing {
+
+// `home` emptied, with its profiles folder made.
+inline void freshHome(const std::string& home) {
+  QDir(QString::fromStdString(home)).removeRecursively();
+  QDir().mkpath(QString::fromStdString(home + "/profiles"));
+}
+
+// The file the controller stages a configuration in for the core to check:
+// "check.yaml" in `folder` (makeRealCore's `tempFilePath`).
+inline std::function<Task<std::string>()> checkFileIn(const std::string& folder) {
+  return [path = folder + "/check.yaml"] { return Task<std::string>::fromValue(path); };
+}
 
 struct RealCoreParts {
   std::unique_ptr<CoreService> service;

@@ -72,7 +72,7 @@ class ProxiesCoreRig {
     if (!home_.isValid()) throw std::runtime_error("no temporary folder");
     QDir().mkpath(home_.path() + "/profiles");
     const std::string h = home_.path().toStdString();
-    testing::RealCoreParts parts = testing::makeRealCore(h, [h] { return Task<std::string>::fromValue(h + "/check.yaml"); });
+    testing::RealCoreParts parts = testing::makeRealCore(h, testing::checkFileIn(h));
     service_ = std::move(parts.service);
     controller_ = std::move(parts.controller);
     core.inner = service_.get();

@@ -76,11 +76,9 @@ class PortInUseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AppLocalizations::load(l10n::Locale{"fr", {}, std::nullopt});
-    QDir(QString::fromStdString(testHome())).removeRecursively();
-    QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
-    RealCoreParts parts = makeRealCore(
-        testHome(), [this] { return Task<std::string>::fromValue(tmp_.path().toStdString() + "/check.yaml"); },
-        [](CoreEvent e) { coreEventManager().sendEvent(std::move(e)); });
+    freshHome(testHome());
+    RealCoreParts parts = makeRealCore(testHome(), checkFileIn(tmp_.path().toStdString()),
+                                       [](CoreEvent e) { coreEventManager().sendEvent(std::move(e)); });
     service_ = std::move(parts.service);
     controller_ = std::move(parts.controller);
     startRealCore(*service_, *controller_);

@@ -50,10 +50,8 @@ void waitUntil(const std::function<bool()>& done) {
 class NetworkCore : public ::testing::Test {
  protected:
   void SetUp() override {
-    QDir(QString::fromStdString(testHome())).removeRecursively();
-    QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
-    parts = makeRealCore(testHome(),
-                         [this] { return Task<std::string>::fromValue(tmp.path().toStdString() + "/check.yaml"); });
+    freshHome(testHome());
+    parts = makeRealCore(testHome(), checkFileIn(tmp.path().toStdString()));
     startRealCore(*parts.service, *parts.controller);
     recording.inner = parts.service.get();
     std::vector<state::Container::Override> overrides = state::buildAppStateOverrides(state::AppState{});

@@ -46,11 +46,9 @@ bool pumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds
 }
 
 TEST(ExtendApplyRealCore, ApplyNowKeepsTheBusyLineThenSaysAppliedAndAFailureKeepsTheButton) {
-  QDir(QString::fromStdString(testHome())).removeRecursively();
-  QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
+  freshHome(testHome());
   QTemporaryDir tmp;
-  RealCoreParts parts = makeRealCore(
-      testHome(), [&tmp] { return Task<std::string>::fromValue(tmp.path().toStdString() + "/check.yaml"); });
+  RealCoreParts parts = makeRealCore(testHome(), checkFileIn(tmp.path().toStdString()));
   startRealCore(*parts.service, *parts.controller);
   auto database = std::make_unique<db::Database>(tmp.filePath("database.sqlite").toStdString());
   {

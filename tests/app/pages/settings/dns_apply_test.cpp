@@ -13,11 +13,9 @@ using namespace quorvex::testing;
 namespace {
 
 TEST(DnsApply, AnAppLevelNameserverEntryReachesTheAppliedConfig) {
-  QDir(QString::fromStdString(testHome())).removeRecursively();
-  QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
+  freshHome(testHome());
   QTemporaryDir tmp;
-  RealCoreParts parts = makeRealCore(
-      testHome(), [&tmp] { return Task<std::string>::fromValue(tmp.path().toStdString() + "/check.yaml"); });
+  RealCoreParts parts = makeRealCore(testHome(), checkFileIn(tmp.path().toStdString()));
   startRealCore(*parts.service, *parts.controller);
   {
     std::vector<state::Container::Override> overrides = state::buildAppStateOverrides(state::AppState{});
