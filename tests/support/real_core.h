@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvex::testing {
@@ -72,17 +73,20 @@ inline RealCoreParts makeRealCore(const std::string& home, std::function<Task<st
 }
 
 // Passes every call on to `inner` (the real core's service) and keeps what
-// it was asked: every method in order, and the set-up calls' arguments.
+// it was asked: every call's method and arguments in order, and the set-up
+// calls' arguments apart.
 struct RecordingCore : CoreHandlerInterface {
   CoreHandlerInterface* inner = nullptr;
-  std::vector<CoreMethod> methods;
+  std::vector<std::pair<CoreMethod, Json>> calls;
   std::vector<Json> setups;
   Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
-    methods.push_back(method);
+    calls.emplace_back(method, arguments);
     if (method == CoreMethod::configSetup) setups.push_back(arguments);
     return inner->call(method, std::move(arguments), timeout);
   }
-  int count(CoreMethod m) const { return static_cast<int>(std::count(methods.begin(), methods.end(), m)); }
+  int count(CoreMethod m) const {
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [m](const auto& c) { return c.first == m; }));
+  }
 };
 
 // The core process up and initialised.

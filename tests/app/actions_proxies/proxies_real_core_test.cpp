@@ -20,13 +20,7 @@ using namespace quorvex::testing;
 
 namespace {
 
-struct CountingCore : CoreHandlerInterface {
-  CoreHandlerInterface* inner = nullptr;
-  std::vector<std::pair<CoreMethod, Json>> calls;
-  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
-    calls.emplace_back(method, arguments);
-    return inner->call(method, std::move(arguments), timeout);
-  }
+struct CountingCore : RecordingCore {
   std::vector<std::string> selections() const {
     std::vector<std::string> out;
     for (const auto& [m, a] : calls)

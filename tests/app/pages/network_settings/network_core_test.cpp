@@ -187,9 +187,7 @@ TEST_F(NetworkCore, AListedWifiNameStopsTheListenersAndDeletingItOnThePageStarts
   };
   env.onNetworkChange = [](const QStringList&) {};
   ConnectivityManager connectivity(*cells, std::move(env));
-  auto saw = [this](CoreMethod m) {
-    return std::count(recording.methods.begin(), recording.methods.end(), m);
-  };
+  auto saw = [this](CoreMethod m) { return recording.count(m); };
 
   changes.add({"wifi"});
   waitUntil([&] { return saw(CoreMethod::listenerStop) > 0; });
