@@ -39,6 +39,14 @@ constexpr quint32 kX11Ctrl = 37, kX11Alt = 64, kX11K = 45, kX11Esc = 9, kX11Retu
 
 class ToolsScreens : public testing_support::ScreenTest {
  protected:
+  // The recorder opened for a binding of `action`, once it shows.
+  HotKeyRecorder* openRecorder(HotAction action) {
+    HotKeyAction binding;
+    binding.action = action;
+    detach(showHotKeyRecorder(home, views::AppServices{cells}, binding));
+    settle();
+    return findView<HotKeyRecorder>(nav);
+  }
   void key(QEvent::Type type, quint32 scanCode, Qt::Key qtKey, Qt::KeyboardModifiers mods = {}) {
     QKeyEvent e(type, qtKey, mods, scanCode, 0, 0);
     QApplication::sendEvent(home, &e);
@@ -151,11 +159,7 @@ TEST_F(ToolsScreens, TheLastRowScrollsClearOfAFloatingBarPlacedLater) {
 }
 
 TEST_F(ToolsScreens, RecorderRecordsCtrlAltKByScanCodeAndSaves) {
-  HotKeyAction unbound;
-  unbound.action = HotAction::view;
-  detach(showHotKeyRecorder(home, views::AppServices{cells}, unbound));
-  settle();
-  auto* recorder = findView<HotKeyRecorder>(nav);
+  auto* recorder = openRecorder(HotAction::view);
   ASSERT_TRUE(recorder);
   EXPECT_TRUE(cells.read(state::hotKeyRecordingProvider));
   EXPECT_FALSE(recorder->hasRemove());
@@ -181,11 +185,7 @@ TEST_F(ToolsScreens, RecorderRecordsCtrlAltKByScanCodeAndSaves) {
 }
 
 TEST_F(ToolsScreens, RecorderKAloneNeedsAModifierAndEscapeAloneCloses) {
-  HotKeyAction start;
-  start.action = HotAction::start;
-  detach(showHotKeyRecorder(home, views::AppServices{cells}, start));
-  settle();
-  auto* recorder = findView<HotKeyRecorder>(nav);
+  auto* recorder = openRecorder(HotAction::start);
   ASSERT_TRUE(recorder);
   key(QEvent::KeyPress, kX11K, Qt::Key_K);
   EXPECT_FALSE(recorder->saveEnabled());
@@ -231,11 +231,7 @@ TEST(KeyCapLines, CapsWrapOnlyWhenTheyDoNotFit) {
 // Escape with a modifier is a key like any other: both caps show, as long as
 // the combination is held and after it is let go.
 TEST_F(ToolsScreens, RecorderShowsBothCapsOfCtrlEsc) {
-  HotKeyAction start;
-  start.action = HotAction::start;
-  detach(showHotKeyRecorder(home, views::AppServices{cells}, start));
-  settle();
-  auto* recorder = findView<HotKeyRecorder>(nav);
+  auto* recorder = openRecorder(HotAction::start);
   ASSERT_TRUE(recorder);
   auto caps = [&] {
     auto* shown = findView<KeyCaps>(recorder);
@@ -266,11 +262,7 @@ TEST_F(ToolsScreens, RecorderShowsBothCapsOfCtrlEsc) {
 // The status line's place grows over 300 ms when a status comes, anchored
 // at the top, and shrinks back when it goes.
 TEST_F(ToolsScreens, RecorderStatusLineGrowsAndShrinksOver300ms) {
-  HotKeyAction start;
-  start.action = HotAction::start;
-  detach(showHotKeyRecorder(home, views::AppServices{cells}, start));
-  settle();
-  auto* recorder = findView<HotKeyRecorder>(nav);
+  auto* recorder = openRecorder(HotAction::start);
   ASSERT_TRUE(recorder);
   ASSERT_TRUE(recorder->statusSlot());
   // Frames of the clock with the layout requests they post handled.
@@ -321,11 +313,7 @@ TEST_F(ToolsScreens, RecorderShowsAConflictAndSavingMovesTheCombination) {
   start.key = 0x0007000E;
   start.modifiers = {KeyboardModifier::control, KeyboardModifier::alt};
   cells.notifier(state::hotKeyActionsProvider).setValue({start});
-  HotKeyAction view;
-  view.action = HotAction::view;
-  detach(showHotKeyRecorder(home, views::AppServices{cells}, view));
-  settle();
-  auto* recorder = findView<HotKeyRecorder>(nav);
+  auto* recorder = openRecorder(HotAction::view);
   ASSERT_TRUE(recorder);
   key(QEvent::KeyPress, kX11Alt, Qt::Key_Alt);
   key(QEvent::KeyPress, kX11Ctrl, Qt::Key_Control, Qt::AltModifier);
