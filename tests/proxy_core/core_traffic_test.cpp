@@ -196,11 +196,8 @@ TEST(CoreTraffic, ConnectionsCountBytesAndCloseOnRequest) {
   const uint16_t mixed = freeLoopbackPort();
   startCore(core, "mixed-port: " + port(mixed) + "\nrules:\n  - MATCH,DIRECT\n");
 
-  const int fd = connectLoopback(mixed);
-  ASSERT_GE(fd, 0);
-  ASSERT_TRUE(sendAll(fd, "CONNECT 127.0.0.1:" + port(echo.port()) + " HTTP/1.1\r\nHost: x\r\n\r\n"));
-  const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
-  ASSERT_EQ(recvSome(fd, established.size()), established);
+  const int fd = openConnectTunnel(mixed, echo.port());
+  ASSERT_GE(fd, 0) << "the CONNECT tunnel to the echo server";
   const std::string payload(100000, 'q');
   ASSERT_TRUE(sendAll(fd, payload));
   ASSERT_EQ(recvSome(fd, payload.size()).size(), payload.size());
@@ -244,11 +241,8 @@ TEST(CoreTraffic, ShortConnectionsStillReportTheirLastCounts) {
   const uint16_t mixed = freeLoopbackPort();
   startCore(core, "mixed-port: " + port(mixed) + "\nrules:\n  - MATCH,DIRECT\n");
 
-  const int fd = connectLoopback(mixed);
-  ASSERT_GE(fd, 0);
-  ASSERT_TRUE(sendAll(fd, "CONNECT 127.0.0.1:" + port(echo.port()) + " HTTP/1.1\r\nHost: x\r\n\r\n"));
-  const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
-  ASSERT_EQ(recvSome(fd, established.size()), established);
+  const int fd = openConnectTunnel(mixed, echo.port());
+  ASSERT_GE(fd, 0) << "the CONNECT tunnel to the echo server";
   const std::string payload(5000, 'z');
   ASSERT_TRUE(sendAll(fd, payload));
   ASSERT_EQ(recvSome(fd, payload.size()).size(), payload.size());
