@@ -38,6 +38,7 @@
 #include "app/ui_toolkit/sheets/show_sheet.h"
 #include "tests/app/desktop/desktop_fixture.h"
 #include "tests/support/find_view.h"
+#include "tests/support/tap.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -520,11 +521,7 @@ TEST_F(HomePageFixture, ThePageOpenedFromToolsAndThePagesContentSurviveAResizeBo
   // The Theme row, pressed where it is shown.
   views::ListItem* theme = shownRowTitled(window, currentAppLocalizations().theme());
   ASSERT_TRUE(theme);
-  QWindow* handle = window.windowHandle();
-  ASSERT_TRUE(handle);
-  const QPoint at = theme->mapTo(&window, theme->rect().center());
-  QTest::mouseMove(handle, at);
-  QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+  testing_support::tapCentre(theme);
   pump();
   auto shownTheme = [&] { return shownPageTitled(window, currentAppLocalizations().theme()); };
   ASSERT_TRUE(shownTheme());
@@ -670,11 +667,7 @@ TEST_F(HomePageFixture, SideSheetsFillTheWindowAndAPageFromToolsStaysBesideTheSi
   pump();
   views::ListItem* theme = shownRowTitled(window, currentAppLocalizations().theme());
   ASSERT_TRUE(theme);
-  QWindow* handle = window.windowHandle();
-  ASSERT_TRUE(handle);
-  const QPoint at = theme->mapTo(&window, theme->rect().center());
-  QTest::mouseMove(handle, at);
-  QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+  testing_support::tapCentre(theme);
   pump();
   auto themePage = [&] { return shownPageTitled(window, currentAppLocalizations().theme()); };
   ASSERT_TRUE(themePage());
