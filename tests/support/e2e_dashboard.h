@@ -22,6 +22,14 @@ inline pages::StartToggle* pressableStartToggle(const pages::DashboardPage& page
   return toggle;
 }
 
+// Shows `page` in a window of its own, 500 × 900, and answers its start
+// toggle once it can be pressed (pressableStartToggle).
+inline pages::StartToggle* showWithStartToggle(pages::DashboardPage& page) {
+  page.resize(500, 900);
+  page.show();
+  return pressableStartToggle(page);
+}
+
 // Presses `toggle` and waits until the core runs with `mixedPort` listening.
 inline ::testing::AssertionResult pressStart(pages::StartToggle* toggle, int mixedPort) {
   toggle->toggle();

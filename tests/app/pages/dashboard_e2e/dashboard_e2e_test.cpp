@@ -102,9 +102,7 @@ TEST(DashboardE2e, toggle_mode_and_allow_lan_against_the_stand_in_core) {
   ASSERT_TRUE(app.start());
 
   pages::DashboardPage page(views::AppServices{cells()});
-  page.resize(500, 900);
-  page.show();
-  pages::StartToggle* toggle = e2e::pressableStartToggle(page);
+  pages::StartToggle* toggle = e2e::showWithStartToggle(page);
   ASSERT_TRUE(toggle);
   ASSERT_FALSE(cells().read(state::isStartProvider));
   EXPECT_FALSE(portOpen(mixedPort));
@@ -179,9 +177,7 @@ TEST(DashboardE2e, open_connections_fill_the_table_within_a_poll_closed_ones_lea
   ASSERT_TRUE(app.start());
 
   pages::DashboardPage page(views::AppServices{cells()});
-  page.resize(500, 900);
-  page.show();
-  pages::StartToggle* toggle = e2e::pressableStartToggle(page);
+  pages::StartToggle* toggle = e2e::showWithStartToggle(page);
   ASSERT_TRUE(toggle);
   ASSERT_TRUE(e2e::pressStart(toggle, mixedPort));
 

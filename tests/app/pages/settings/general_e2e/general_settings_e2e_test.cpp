@@ -115,9 +115,7 @@ TEST(GeneralSettingsE2e, a_saved_mixed_port_is_applied_and_the_secret_stays_out_
   ASSERT_TRUE(app.start());
 
   pages::DashboardPage dashboard(views::AppServices{cells()});
-  dashboard.resize(500, 900);
-  dashboard.show();
-  pages::StartToggle* toggle = e2e::pressableStartToggle(dashboard);
+  pages::StartToggle* toggle = e2e::showWithStartToggle(dashboard);
   ASSERT_TRUE(toggle);
   toggle->toggle();
   ASSERT_TRUE(pumpUntil([&] { return cells().read(state::runTimeProvider).has_value() && listening(firstPort); },
