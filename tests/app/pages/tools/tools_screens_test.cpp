@@ -100,7 +100,7 @@ TEST_F(ToolsScreens, ToolsListOffsetSurvivesTheViewBeingBuiltAgain) {
     settle();
     return view;
   };
-  auto listOf = [this](ToolsView* view) {
+  auto listOf = [](ToolsView* view) {
     auto* list = findView<ui::OrmellListView>(view);
     EXPECT_NE(list, nullptr);
     return list;
