@@ -6,6 +6,7 @@
 // 30 s after the last tunnel closed; the run fails when that last one is
 // more than 15 MB above idle.
 
+#include "bench/support/socket_io.h"
 #include "proxy_core/pipe_connection.h"
 
 #include <arpa/inet.h>
@@ -46,13 +47,8 @@ constexpr auto kBusyFor = std::chrono::seconds(20);
 constexpr auto kSettle = std::chrono::seconds(30);
 constexpr double kAllowedAboveIdleMb = 15;
 
-sockaddr_in loopback(uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
+using quorvex::bench::loopback;
+using quorvex::bench::recvExact;
 
 bool sendAll(int fd, const void* data, size_t n) {
   auto* p = static_cast<const char*>(data);
@@ -61,17 +57,6 @@ bool sendAll(int fd, const void* data, size_t n) {
     if (sent <= 0) return false;
     p += sent;
     n -= static_cast<size_t>(sent);
-  }
-  return true;
-}
-
-bool recvAll(int fd, void* out, size_t n) {
-  auto* p = static_cast<char*>(out);
-  while (n > 0) {
-    const ssize_t got = ::recv(fd, p, n, 0);
-    if (got <= 0) return false;
-    p += got;
-    n -= static_cast<size_t>(got);
   }
   return true;
 }
@@ -87,13 +72,7 @@ double residentMb(pid_t pid) {
 class Echo {
  public:
   Echo() {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = loopback(0);
-    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 4096) != 0)
-      throw std::runtime_error("echo listen failed");
-    socklen_t len = sizeof a;
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    listen_ = quorvex::bench::listenLoopback(port_, 4096);
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     epoll_event ev{EPOLLIN, {.fd = listen_}};
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, listen_, &ev);
@@ -202,10 +181,10 @@ class CorePipe {
   void read() {
     for (;;) {
       unsigned char header[4];
-      if (!recvAll(fd_, header, 4)) return;
+      if (!recvExact(fd_, header, 4)) return;
       const uint32_t n = header[0] | (header[1] << 8) | (header[2] << 16) | (static_cast<uint32_t>(header[3]) << 24);
       std::string payload(n, '\0');
-      if (!recvAll(fd_, payload.data(), n)) return;
+      if (!recvExact(fd_, payload.data(), n)) return;
       Json message = Json::parse(payload, nullptr, false);
       if (!message.is_object() || message.contains("method")) continue;  // events
       if (!message.contains("id") || !message["id"].is_string()) continue;
@@ -235,7 +214,7 @@ int openTunnel(uint16_t proxy, uint16_t target) {
   unsigned char request[10] = {5, 1, 0, 1, 127, 0, 0, 1, static_cast<unsigned char>(target >> 8),
                                static_cast<unsigned char>(target & 0xff)};
   unsigned char reply[10];
-  if (!sendAll(fd, greeting, 3) || !recvAll(fd, answer, 2) || !sendAll(fd, request, 10) || !recvAll(fd, reply, 10) ||
+  if (!sendAll(fd, greeting, 3) || !recvExact(fd, answer, 2) || !sendAll(fd, request, 10) || !recvExact(fd, reply, 10) ||
       reply[1] != 0)
     throw std::runtime_error("tunnel refused");
   return fd;
@@ -277,7 +256,7 @@ void BM_MemoryGivenBackAfterPolledConnections(benchmark::State& state) {
         char ping[64] = {}, pong[64];
         while (busy) {
           for (const int fd : tunnels) sendAll(fd, ping, sizeof ping);
-          for (const int fd : tunnels) recvAll(fd, pong, sizeof pong);
+          for (const int fd : tunnels) recvExact(fd, pong, sizeof pong);
           for (int i = 0; i < 20 && busy; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
       });

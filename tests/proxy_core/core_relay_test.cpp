@@ -18,8 +18,6 @@
 namespace quorvex::test {
 namespace relay_cases {
 
-const std::string kEstablished = "HTTP/1.1 200 Connection established\r\n\r\n";
-
 void startMixed(CoreHarness& core, uint16_t mixed) {
   ASSERT_TRUE(core.call("core.init", Json{{"home-dir", core.home().string()}, {"version", 10}}).contains("result"));
   core.writeFile("1.yaml", "mixed-port: " + std::to_string(mixed) + "\nrules:\n  - MATCH,DIRECT\n");
@@ -28,18 +26,6 @@ void startMixed(CoreHarness& core, uint16_t mixed) {
                 {"options", Json::object()}};
   ASSERT_TRUE(core.call("config.setup", setup).contains("result"));
   ASSERT_TRUE(core.call("listener.start").contains("result"));
-}
-
-// A tunnel through the mixed port's CONNECT to 127.0.0.1:target; -1 on failure.
-int openTunnel(uint16_t mixed, uint16_t target) {
-  const int fd = connectLoopback(mixed);
-  if (fd < 0) return -1;
-  if (!sendAll(fd, "CONNECT 127.0.0.1:" + std::to_string(target) + " HTTP/1.1\r\nHost: x\r\n\r\n") ||
-      recvSome(fd, kEstablished.size()) != kEstablished) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // Bytes that tell a burst's place: a stray or shifted byte shows. Cut
@@ -109,7 +95,7 @@ TEST(CoreRelay, ShortBurstsBothWaysEachArriveBeforeTheNextWrite) {
   std::vector<std::thread> clients;
   for (int c = 0; c < kTunnels; ++c) {
     clients.emplace_back([&, c] {
-      const int fd = openTunnel(mixed, peer.port());
+      const int fd = openConnectTunnel(mixed, peer.port());
       if (fd < 0) {
         ++failures;
         return;
@@ -152,7 +138,7 @@ TEST(CoreRelay, TunnelsTornDownFromEverySideAtOnceLeaveNewTunnelsIntact) {
   std::atomic<int> freshFaults{0}, freshDone{0};
   std::thread fresh([&] {
     for (uint32_t n = 0; storming || n < 20; ++n) {
-      const int fd = openTunnel(mixed, steady.port());
+      const int fd = openConnectTunnel(mixed, steady.port());
       if (fd < 0) {
         ++freshFaults;
         continue;
@@ -170,7 +156,7 @@ TEST(CoreRelay, TunnelsTornDownFromEverySideAtOnceLeaveNewTunnelsIntact) {
     auto doomed = std::make_unique<CuttableEcho>();
     std::vector<int> fds;
     for (int i = 0; i < kTunnels; ++i) {
-      const int fd = openTunnel(mixed, doomed->port());
+      const int fd = openConnectTunnel(mixed, doomed->port());
       EXPECT_GE(fd, 0);
       if (fd >= 0) fds.push_back(fd);
     }

@@ -196,11 +196,8 @@ TEST(CoreTraffic, ConnectionsCountBytesAndCloseOnRequest) {
   const uint16_t mixed = freeLoopbackPort();
   startCore(core, "mixed-port: " + port(mixed) + "\nrules:\n  - MATCH,DIRECT\n");
 
-  const int fd = connectLoopback(mixed);
-  ASSERT_GE(fd, 0);
-  ASSERT_TRUE(sendAll(fd, "CONNECT 127.0.0.1:" + port(echo.port()) + " HTTP/1.1\r\nHost: x\r\n\r\n"));
-  const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
-  ASSERT_EQ(recvSome(fd, established.size()), established);
+  const int fd = openConnectTunnel(mixed, echo.port());
+  ASSERT_GE(fd, 0) << "the CONNECT tunnel to the echo server";
   const std::string payload(100000, 'q');
   ASSERT_TRUE(sendAll(fd, payload));
   ASSERT_EQ(recvSome(fd, payload.size()).size(), payload.size());
@@ -244,11 +241,8 @@ TEST(CoreTraffic, ShortConnectionsStillReportTheirLastCounts) {
   const uint16_t mixed = freeLoopbackPort();
   startCore(core, "mixed-port: " + port(mixed) + "\nrules:\n  - MATCH,DIRECT\n");
 
-  const int fd = connectLoopback(mixed);
-  ASSERT_GE(fd, 0);
-  ASSERT_TRUE(sendAll(fd, "CONNECT 127.0.0.1:" + port(echo.port()) + " HTTP/1.1\r\nHost: x\r\n\r\n"));
-  const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
-  ASSERT_EQ(recvSome(fd, established.size()), established);
+  const int fd = openConnectTunnel(mixed, echo.port());
+  ASSERT_GE(fd, 0) << "the CONNECT tunnel to the echo server";
   const std::string payload(5000, 'z');
   ASSERT_TRUE(sendAll(fd, payload));
   ASSERT_EQ(recvSome(fd, payload.size()).size(), payload.size());
@@ -477,42 +471,63 @@ rules:
   EXPECT_EQ(core.closeAndWait(), 0);
 }
 
+// A SOCKS5 UDP association through a mixed port: the control connection
+// that holds it, and a datagram socket (5 s read time-out) aimed at its relay.
+struct UdpAssociation {
+  int control = -1;
+  int socket = -1;
+  sockaddr_in relay{};
+};
+
+// Asks `mixed` for an association, with no authentication and any client
+// address.
+void associateUdp(uint16_t mixed, UdpAssociation& a) {
+  a.control = connectLoopback(mixed);
+  ASSERT_GE(a.control, 0);
+  ASSERT_TRUE(sendAll(a.control, std::string("\x05\x01\x00", 3)));
+  ASSERT_EQ(recvSome(a.control, 2), std::string("\x05\x00", 2));
+  ASSERT_TRUE(sendAll(a.control, std::string("\x05\x03\x00\x01\0\0\0\0\0\0", 10)));
+  const std::string reply = recvSome(a.control, 10);
+  ASSERT_EQ(reply.size(), 10u);
+  ASSERT_EQ(reply[1], 0);
+  const uint16_t relayPort = static_cast<uint16_t>((static_cast<unsigned char>(reply[8]) << 8) | static_cast<unsigned char>(reply[9]));
+  a.socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+  timeval tv{5, 0};
+  ::setsockopt(a.socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  a.relay.sin_family = AF_INET;
+  a.relay.sin_port = htons(relayPort);
+  a.relay.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+}
+
+// Sends a DNS `question` to the server on loopback `dnsPort` through the
+// relay, in the SOCKS5 UDP header; its answer (16 bytes of record after the
+// question) comes back from that server, under the question's id.
+void askThroughRelay(const UdpAssociation& a, uint16_t dnsPort, const std::string& question) {
+  std::string packet("\0\0\0\x01\x7f\0\0\x01", 8);
+  packet.push_back(static_cast<char>(dnsPort >> 8));
+  packet.push_back(static_cast<char>(dnsPort & 0xff));
+  packet += question;
+  const auto* relay = reinterpret_cast<const sockaddr*>(&a.relay);
+  ASSERT_EQ(::sendto(a.socket, packet.data(), packet.size(), 0, relay, sizeof a.relay),
+            static_cast<ssize_t>(packet.size()));
+  char buf[1500];
+  const ssize_t n = ::recv(a.socket, buf, sizeof buf, 0);
+  ASSERT_EQ(n, static_cast<ssize_t>(10 + question.size() + 16));
+  const std::string back(buf, static_cast<size_t>(n));
+  EXPECT_EQ(back.substr(0, 10), packet.substr(0, 10));  // from the server we asked
+  EXPECT_EQ(back.substr(10, 2), question.substr(0, 2));
+}
+
 TEST(CoreTraffic, SocksUdpAssociateCarriesDatagrams) {
   LoopbackDns dns;
   CoreHarness core;
   const uint16_t mixed = freeLoopbackPort();
   startCore(core, "mixed-port: " + port(mixed) + "\nrules:\n  - MATCH,DIRECT\n");
-  const int control = connectLoopback(mixed);
-  ASSERT_GE(control, 0);
-  ASSERT_TRUE(sendAll(control, std::string("\x05\x01\x00", 3)));
-  ASSERT_EQ(recvSome(control, 2), std::string("\x05\x00", 2));
-  ASSERT_TRUE(sendAll(control, std::string("\x05\x03\x00\x01\0\0\0\0\0\0", 10)));
-  const std::string reply = recvSome(control, 10);
-  ASSERT_EQ(reply.size(), 10u);
-  ASSERT_EQ(reply[1], 0);
-  const uint16_t relayPort = static_cast<uint16_t>((static_cast<unsigned char>(reply[8]) << 8) | static_cast<unsigned char>(reply[9]));
-
-  const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
-  timeval tv{5, 0};
-  ::setsockopt(udp, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  sockaddr_in relay{};
-  relay.sin_family = AF_INET;
-  relay.sin_port = htons(relayPort);
-  relay.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  // A DNS question to the loopback server, wrapped in the socks5 UDP header.
+  UdpAssociation udp;
+  ASSERT_NO_FATAL_FAILURE(associateUdp(mixed, udp));
+  // A DNS question to the loopback server.
   const std::string question("\x12\x34\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00\x01x\x04test\x00\x00\x01\x00\x01", 24);
-  std::string packet("\0\0\0\x01\x7f\0\0\x01", 8);
-  packet.push_back(static_cast<char>(dns.port() >> 8));
-  packet.push_back(static_cast<char>(dns.port() & 0xff));
-  packet += question;
-  ASSERT_EQ(::sendto(udp, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&relay), sizeof relay),
-            static_cast<ssize_t>(packet.size()));
-  char buf[1500];
-  const ssize_t n = ::recv(udp, buf, sizeof buf, 0);
-  ASSERT_EQ(n, 10 + 24 + 16);
-  const std::string back(buf, static_cast<size_t>(n));
-  EXPECT_EQ(back.substr(0, 10), packet.substr(0, 10));  // from the server we asked
-  EXPECT_EQ(back.substr(10, 2), "\x12\x34");
+  ASSERT_NO_FATAL_FAILURE(askThroughRelay(udp, dns.port(), question));
   EXPECT_EQ(dns.queries(), 1);
 
   Json list = pollFor(core, "connection.list", nullptr, [](const Json& v) { return v["connections"].size() == 1; });
@@ -520,9 +535,9 @@ TEST(CoreTraffic, SocksUdpAssociateCarriesDatagrams) {
   EXPECT_EQ(list["connections"][0]["metadata"]["network"], "udp");
   EXPECT_EQ(list["connections"][0]["upload"], question.size());
   // The association ends with its control connection.
-  ::close(control);
+  ::close(udp.control);
   EXPECT_EQ(pollFor(core, "connection.count", nullptr, [](const Json& v) { return v == 0; }), 0);
-  ::close(udp);
+  ::close(udp.socket);
   EXPECT_EQ(core.closeAndWait(), 0);
 }
 
@@ -730,34 +745,10 @@ rules:
   - NETWORK,udp,up
   - MATCH,DIRECT
 )");
-  const int control = connectLoopback(mixed);
-  ASSERT_GE(control, 0);
-  ASSERT_TRUE(sendAll(control, std::string("\x05\x01\x00", 3)));
-  ASSERT_EQ(recvSome(control, 2), std::string("\x05\x00", 2));
-  ASSERT_TRUE(sendAll(control, std::string("\x05\x03\x00\x01\0\0\0\0\0\0", 10)));
-  const std::string reply = recvSome(control, 10);
-  ASSERT_EQ(reply.size(), 10u);
-  const uint16_t relayPort = static_cast<uint16_t>((static_cast<unsigned char>(reply[8]) << 8) | static_cast<unsigned char>(reply[9]));
-  const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
-  timeval tv{5, 0};
-  ::setsockopt(udp, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  sockaddr_in relay{};
-  relay.sin_family = AF_INET;
-  relay.sin_port = htons(relayPort);
-  relay.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  UdpAssociation udp;
+  ASSERT_NO_FATAL_FAILURE(associateUdp(mixed, udp));
   const std::string question("\x56\x78\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00\x01y\x04test\x00\x00\x01\x00\x01", 24);
-  std::string packet("\0\0\0\x01\x7f\0\0\x01", 8);
-  packet.push_back(static_cast<char>(dns.port() >> 8));
-  packet.push_back(static_cast<char>(dns.port() & 0xff));
-  packet += question;
-  ASSERT_EQ(::sendto(udp, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&relay), sizeof relay),
-            static_cast<ssize_t>(packet.size()));
-  char buf[1500];
-  const ssize_t n = ::recv(udp, buf, sizeof buf, 0);
-  ASSERT_EQ(n, 10 + 24 + 16);
-  const std::string back(buf, static_cast<size_t>(n));
-  EXPECT_EQ(back.substr(0, 10), packet.substr(0, 10));
-  EXPECT_EQ(back.substr(10, 2), "\x56\x78");
+  ASSERT_NO_FATAL_FAILURE(askThroughRelay(udp, dns.port(), question));
   EXPECT_EQ(dns.queries(), 1);
   // Both cores carried it: ours as the client's association, the upstream as ours.
   for (CoreHarness* c : {&core, &upstream}) {
@@ -766,9 +757,9 @@ rules:
     EXPECT_EQ(list["connections"][0]["metadata"]["network"], "udp");
     EXPECT_EQ(list["connections"][0]["upload"], question.size());
   }
-  ::close(control);
+  ::close(udp.control);
   EXPECT_EQ(pollFor(upstream, "connection.count", nullptr, [](const Json& v) { return v == 0; }), 0);
-  ::close(udp);
+  ::close(udp.socket);
   EXPECT_EQ(core.closeAndWait(), 0);
   EXPECT_EQ(upstream.closeAndWait(), 0);
 }

@@ -102,6 +102,18 @@ std::string recvSome(int fd, size_t n) {
   return out;
 }
 
+int openConnectTunnel(uint16_t mixed, uint16_t target) {
+  static const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
+  const int fd = connectLoopback(mixed);
+  if (fd < 0) return -1;
+  if (!sendAll(fd, "CONNECT 127.0.0.1:" + std::to_string(target) + " HTTP/1.1\r\nHost: x\r\n\r\n") ||
+      recvSome(fd, established.size()) != established) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 TcpService::~TcpService() = default;
 
 void TcpService::start() {

@@ -22,6 +22,9 @@ int connectLoopback(uint16_t port);
 bool sendAll(int fd, const std::string& data);
 // Reads until `n` bytes or the peer closes; what arrived.
 std::string recvSome(int fd, size_t n);
+// A tunnel through the mixed port `mixed`'s CONNECT to 127.0.0.1:target,
+// once it is established; -1 on failure.
+int openConnectTunnel(uint16_t mixed, uint16_t target);
 
 class TcpService {
  public:

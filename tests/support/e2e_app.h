@@ -13,6 +13,10 @@
 #include "app/main.h"
 #include "app/models/config.h"
 #include "app/models/profile.h"
+#include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/common_action.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/setup_values.h"
 #include "tests/support/app_dirs.h"
 #include "tests/support/free_port.h"
 #include "tests/support/own_process.h"
@@ -27,7 +31,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -86,6 +92,23 @@ class Origin {
   void answer(const std::string& path, std::string body) {
     server.Get(path, [body = std::move(body)](const httplib::Request&, httplib::Response& res) {
       res.set_content(body, "text/plain");
+    });
+  }
+  // `path` streams pieces of `piece` bytes, one every 50 ms, until `stop` is
+  // set, more than `most` bytes went, or the client goes. `stop` outlives
+  // the server.
+  void stream(const std::string& path, const std::atomic<bool>& stop, std::size_t piece, std::size_t most) {
+    server.Get(path, [&stop, piece, most](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [&stop, piece, most](size_t offset,
+                                                                                       httplib::DataSink& sink) {
+        if (stop || offset > most) {
+          sink.done();
+          return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the origin's pace, on its own thread
+        const std::string chunk(piece, 'x');
+        return sink.write(chunk.data(), chunk.size());
+      });
     });
   }
   void stop() {
@@ -184,6 +207,27 @@ class OriginStart {
 };
 
 inline bool appReady() { return globalState().isReady(); }
+
+// Starts the core as the start button does (the common action's toggle) and
+// waits until it runs with `mixedPort` listening and the app connected to it.
+inline ::testing::AssertionResult startCore(int mixedPort) {
+  detach(cells().read(state::commonActionProvider)->toggleRunning());
+  if (!pumpUntil([&] { return cells().read(state::isStartProvider) && listening(mixedPort); }, std::chrono::seconds(30)))
+    return ::testing::AssertionFailure() << "the core did not start with the mixed port " << mixedPort << " listening";
+  if (!pumpUntil([] { return cells().read(state::coreStatusProvider) == CoreStatus::connected; },
+                 std::chrono::seconds(10)))
+    return ::testing::AssertionFailure() << "the app did not connect to the started core";
+  return ::testing::AssertionSuccess();
+}
+
+// Stops it the same way and waits until it is stopped and `mixedPort` closed.
+inline ::testing::AssertionResult stopCore(int mixedPort) {
+  detach(cells().read(state::commonActionProvider)->toggleRunning());
+  if (!pumpUntil([&] { return !cells().read(state::isStartProvider) && !listening(mixedPort); },
+                 std::chrono::seconds(30)))
+    return ::testing::AssertionFailure() << "the core did not stop, or the mixed port " << mixedPort << " stayed open";
+  return ::testing::AssertionSuccess();
+}
 
 // The app in this process, in a window of its own as the runner gives it
 // (neither sized nor shown: a test does that before start() when it needs to).

@@ -12,13 +12,31 @@
 #include "tests/support/pipe_client/pipe_test_util.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quorvex::testing {
+
+// `home` emptied, with its profiles folder made.
+inline void freshHome(const std::string& home) {
+  QDir(QString::fromStdString(home)).removeRecursively();
+  QDir().mkpath(QString::fromStdString(home + "/profiles"));
+}
+
+// The file the controller stages a configuration in for the core to check:
+// "check.yaml" in `folder` (makeRealCore's `tempFilePath`).
+inline std::function<Task<std::string>()> checkFileIn(const std::string& folder) {
+  return [path = folder + "/check.yaml"] { return Task<std::string>::fromValue(path); };
+}
 
 struct RealCoreParts {
   std::unique_ptr<CoreService> service;
@@ -53,6 +71,23 @@ inline RealCoreParts makeRealCore(const std::string& home, std::function<Task<st
   parts.controller = std::make_unique<CoreController>(std::move(c));
   return parts;
 }
+
+// Passes every call on to `inner` (the real core's service) and keeps what
+// it was asked: every call's method and arguments in order, and the set-up
+// calls' arguments apart.
+struct RecordingCore : CoreHandlerInterface {
+  CoreHandlerInterface* inner = nullptr;
+  std::vector<std::pair<CoreMethod, Json>> calls;
+  std::vector<Json> setups;
+  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
+    calls.emplace_back(method, arguments);
+    if (method == CoreMethod::configSetup) setups.push_back(arguments);
+    return inner->call(method, std::move(arguments), timeout);
+  }
+  int count(CoreMethod m) const {
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [m](const auto& c) { return c.first == m; }));
+  }
+};
 
 // The core process up and initialised.
 inline void startRealCore(CoreService& service, CoreController& controller) {

@@ -68,7 +68,7 @@ class DelayCoreRig {
     if (!home_.isValid()) throw std::runtime_error("no temporary folder");
     QDir().mkpath(home_.path() + "/profiles");
     const std::string h = home();
-    RealCoreParts parts = makeRealCore(h, [h] { return Task<std::string>::fromValue(h + "/check.yaml"); });
+    RealCoreParts parts = makeRealCore(h, checkFileIn(h));
     service_ = std::move(parts.service);
     controller_ = std::move(parts.controller);
     counting.inner = service_.get();

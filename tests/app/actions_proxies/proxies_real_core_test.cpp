@@ -11,6 +11,7 @@
 #include "tests/support/pipe_client/pipe_test_util.h"
 #include "tests/app/providers_actions/real_core_actions.h"
 #include "tests/support/real_core.h"
+#include "tests/support/setup_environment.h"
 
 #include <QTemporaryDir>
 
@@ -19,13 +20,7 @@ using namespace quorvex::testing;
 
 namespace {
 
-struct CountingCore : CoreHandlerInterface {
-  CoreHandlerInterface* inner = nullptr;
-  std::vector<std::pair<CoreMethod, Json>> calls;
-  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
-    calls.emplace_back(method, arguments);
-    return inner->call(method, std::move(arguments), timeout);
-  }
+struct CountingCore : RecordingCore {
   std::vector<std::string> selections() const {
     std::vector<std::string> out;
     for (const auto& [m, a] : calls)
@@ -46,14 +41,11 @@ class ProxiesRealCoreTest : public RealCoreActionsTest<CountingCore> {
     container_->notifier(state::currentProfileIdProvider).setValue(p.id);
     writeProfile();
 
-    SetupEnvironment env = SetupEnvironment::defaults(*container_);
+    SetupEnvironment env = testing_support::quietSetupEnvironment(*container_);
     env.profiles = [this] { return profiles_; };
     env.putProfile = [](const Profile&) {};
     env.setupState = [this](std::optional<Int>) { return Task<SetupState>::fromValue(profileOnlySetupState(profiles_.front())); };
     env.selectedMap = [this] { return profiles_.front().selectedMap; };
-    env.updateTraffic = [] { return Task<void>::done(); };
-    env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
-    env.restartCore = [] { return Task<bool>::fromValue(true); };
     setup_ = std::make_unique<SetupAction>(*ctx_, std::move(env));
     SetupAction::ApplyOptions force;
     force.force = true;

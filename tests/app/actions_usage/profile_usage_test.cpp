@@ -3,6 +3,7 @@
 #include "app/database/database.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/app/providers_actions/action_fixture.h"
+#include "tests/support/setup_environment.h"
 
 #include "app/models/custom_proxy.h"
 #include "app/models/secret_seal.h"
@@ -102,11 +103,7 @@ struct UsageTest : ::testing::Test {
     container->notifier(state::currentProfileIdProvider).setValue(current);
     ctx = std::make_unique<ActionContext>(*container);
     recordedDialogs->onBanner = [](const std::string&, BannerLevel) {};
-    SetupEnvironment env = SetupEnvironment::defaults(*container);
-    env.updateTraffic = [] { return Task<void>::done(); };
-    env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
-    env.restartCore = [] { return Task<bool>::fromValue(true); };
-    setup = std::make_unique<SetupAction>(*ctx, std::move(env));
+    setup = std::make_unique<SetupAction>(*ctx, testing_support::quietSetupEnvironment(*container));
     usage = std::make_unique<ProfileUsage>(*ctx, *setup, [this](Int id) { return clearHook(this, id); });
     listening = container->listen(state::profilesProvider, [](auto*, auto&) {});
     waitFor(container->notifier(state::profilesProvider).ready());

@@ -22,6 +22,7 @@
 #include "app/views/route_table.h"
 #include "tests/app/dark_contrast/text_contrast.h"
 #include "tests/support/in_process_app.h"
+#include "tests/support/painting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,11 +74,6 @@ class TextPlate : public QWidget {
   QString text_;
 };
 
-class Cover : public QWidget {
- public:
-  using QWidget::QWidget;
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0x48, 0x46, 0x4E)); }
-};
 
 TEST(TextContrast, FlagsFaintTextsThatShowAndLeavesCoveredAndFadedOnesOut) {
   QWidget root;
@@ -101,7 +97,7 @@ TEST(TextContrast, FlagsFaintTextsThatShowAndLeavesCoveredAndFadedOnesOut) {
     plate->setGeometry(0, y, 400, 30);
     y += 32;
   }
-  auto* cover = new Cover(&root);
+  auto* cover = new testing_support::SolidBlock(&root, QColor(0x48, 0x46, 0x4E));
   cover->setGeometry(0, 160, 400, 32);
   cover->raise();
   root.show();

@@ -23,6 +23,18 @@ namespace quorvex::dialogs_test {
 using testing_support::findView;
 using testing_support::findViews;
 
+// Frames of `clock` and the event loop until `done` or 10 s of wall time.
+template <class F>
+bool runFramesUntil(ui::ScopedVirtualClock& clock, F done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    clock->pump(ui::alert_test::kFrame);
+  }
+  return done();
+}
+
 struct RootWindow : ui::alert_test::Window {
   RootWindow() : Window(QSize(800, 600)) {
     // What the app's root gives every screen: the view's size and class.
@@ -38,16 +50,9 @@ struct RootWindow : ui::alert_test::Window {
     if (auto* d = dynamic_cast<ui::AlertDialog*>(r->dialog())) return d;
     return findView<ui::AlertDialog>(r->dialog());
   }
-  // Frames and the event loop until `done` or 10 s of wall time.
   template <class F>
   bool runUntil(F done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 10000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      clock->pump(ui::alert_test::kFrame);
-    }
-    return done();
+    return runFramesUntil(clock, std::move(done));
   }
 };
 

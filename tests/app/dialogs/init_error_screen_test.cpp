@@ -48,13 +48,7 @@ struct Screen {
   }
   template <class F>
   bool runUntil(F done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 10000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      clock->pump(ui::alert_test::kFrame);
-    }
-    return done();
+    return dialogs_test::runFramesUntil(clock, std::move(done));
   }
   ui::ScopedVirtualClock clock;
   std::unique_ptr<QWidget> host = std::make_unique<QWidget>();

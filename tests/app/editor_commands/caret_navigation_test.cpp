@@ -14,28 +14,17 @@ using namespace quorvex::editor_test;
 
 namespace {
 
-struct MoveCase {
-  const char* name;
-  QString before;
-  std::function<void(CodeForgeController&)> move;
-  QString after;
-};
+using MoveCase = MarkedCase;
 
 class CaretNavigation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { initNativeLib(); }
 
-  void load(const QString& marked) {
-    const MarkedText m = parseMarked(marked);
-    CodeForgeDocument doc = valueOf(CodeForgeDocument::fromText(m.text));
-    c.load(doc);
-    doc.dispose();
-    c.setSelection(m.selection);
-  }
+  void load(const QString& marked) { loadMarked(c, marked); }
   void runCases(const std::vector<MoveCase>& cases) {
     for (const MoveCase& k : cases) {
       load(k.before);
-      k.move(c);
+      k.act(c);
       EXPECT_EQ(showMarked(c), k.after) << k.name;
     }
   }

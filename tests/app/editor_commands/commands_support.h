@@ -48,6 +48,23 @@ inline MarkedText parseMarked(const QString& marked) {
   return out;
 }
 
+// Loads a fresh document of the marked text into `c`, with its selection.
+inline void loadMarked(CodeForgeController& c, const QString& marked) {
+  const MarkedText m = parseMarked(marked);
+  CodeForgeDocument doc = valueOf(CodeForgeDocument::fromText(m.text));
+  c.load(doc);
+  doc.dispose();
+  c.setSelection(m.selection);
+}
+
+// A table's case: the marked text before, what is done, the marked text after.
+struct MarkedCase {
+  const char* name;
+  QString before;
+  std::function<void(CodeForgeController&)> act;
+  QString after;
+};
+
 inline QString showMarked(CodeForgeController& c) {
   const QString text = c.text();
   const TextOffsets offsets(text);

@@ -13,12 +13,7 @@ using namespace quorvex::editor_test;
 
 namespace {
 
-struct CommandCase {
-  const char* name;
-  QString before;
-  std::function<void(CodeForgeController&)> command;
-  QString after;
-};
+using CommandCase = MarkedCase;
 
 class EditingCommands : public ::testing::Test {
  protected:
@@ -27,18 +22,14 @@ class EditingCommands : public ::testing::Test {
   void SetUp() override { c.setIndentation(true, 2); }
 
   void load(const QString& marked) {
-    const MarkedText m = parseMarked(marked);
-    CodeForgeDocument doc = valueOf(CodeForgeDocument::fromText(m.text));
-    c.load(doc);
-    doc.dispose();
-    c.setSelection(m.selection);
+    loadMarked(c, marked);
     c.takeChange();
   }
   void run(Task<void> command) { waitFor(command); }
   void runCases(const std::vector<CommandCase>& cases) {
     for (const CommandCase& k : cases) {
       load(k.before);
-      k.command(c);
+      k.act(c);
       EXPECT_EQ(showMarked(c), k.after) << k.name;
     }
   }

@@ -4,6 +4,7 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "tests/app/editor/editor_test_support.h"
+#include "tests/app/editor_layout/field_rig.h"
 #include "tests/support/editor_window.h"
 
 #include <QApplication>
@@ -30,6 +31,19 @@ ui::TextStyle codeStyle(double size) {
   ui::TextStyle s;
   s.fontSize = size;
   return s;
+}
+
+// An editor over `c` and `vertical` in the code style at 14 px, whose
+// suggestions show in the editor page's completion popup.
+CodeForgeConfig popupConfig(CodeForgeController& c, ui::ScrollController& vertical) {
+  CodeForgeConfig config;
+  config.controller = &c;
+  config.verticalScrollController = &vertical;
+  config.textStyle = std::make_shared<const ui::TextStyle>(codeStyle(14));
+  config.suggestionPopupBuilder = [](CodeEditor&, const CodeForgeSuggestionDetails& d, QWidget* previous) {
+    return buildEditorCompletionPopup(d, codeStyle(14), previous);
+  };
+  return config;
 }
 
 TEST(EditorCompletionPopupTest, RowsAndWidth) {
@@ -86,18 +100,10 @@ TEST(EditorCompletionPopupTest, TheComponentShowsThePopupAtTheCaretAndAPressAcce
   editor_test::initNativeLib();
   ui::ScopedVirtualClock clock;
   CodeForgeController c;
-  CodeForgeDocument doc(Rope::create("process pro"), QString("process pro"));
-  c.load(doc);
-  doc.dispose();
+  editor_test::loadText(c, QStringLiteral("process pro"));
   ui::ScrollController vertical;
-  CodeForgeConfig config;
-  config.controller = &c;
-  config.verticalScrollController = &vertical;
-  config.textStyle = std::make_shared<const ui::TextStyle>(codeStyle(14));
+  CodeForgeConfig config = popupConfig(c, vertical);
   config.innerPadding = std::make_shared<const EdgeInsets>(EdgeInsets{0, 8, 16, 0});
-  config.suggestionPopupBuilder = [](CodeEditor&, const CodeForgeSuggestionDetails& d, QWidget* previous) {
-    return buildEditorCompletionPopup(d, codeStyle(14), previous);
-  };
   testing_support::EditorWindow host(config, {.media = true});
   CodeEditor* editor = host.editor;
   QApplication::processEvents();
@@ -140,17 +146,9 @@ TEST(EditorCompletionPopupTest, KeysTypedIntoTheComponentOpenThePopupAfterTheDel
   ScopedScheduler scope(vs);
   CodeForgeController c;
   c.wordCompletion = true;
-  CodeForgeDocument doc(Rope::create("process program\n"), QString("process program\n"));
-  c.load(doc);
-  doc.dispose();
+  editor_test::loadText(c, QStringLiteral("process program\n"));
   ui::ScrollController vertical;
-  CodeForgeConfig config;
-  config.controller = &c;
-  config.verticalScrollController = &vertical;
-  config.textStyle = std::make_shared<const ui::TextStyle>(codeStyle(14));
-  config.suggestionPopupBuilder = [](CodeEditor&, const CodeForgeSuggestionDetails& d, QWidget* previous) {
-    return buildEditorCompletionPopup(d, codeStyle(14), previous);
-  };
+  CodeForgeConfig config = popupConfig(c, vertical);
   testing_support::EditorWindow host(config);
   CodeEditor* editor = host.editor;
   QApplication::processEvents();
@@ -209,9 +207,7 @@ TEST(EditorCompletionPopupTest, TabWalksSnippetStopsThenIndents) {
   ui::ScopedVirtualClock clock;
   CodeForgeController c;
   c.setIndentation(true, 2);
-  CodeForgeDocument doc(Rope::create(""), QString());
-  c.load(doc);
-  doc.dispose();
+  editor_test::loadText(c, QString());
   ui::ScrollController vertical;
   CodeForgeConfig config;
   config.controller = &c;

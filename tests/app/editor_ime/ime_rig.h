@@ -78,11 +78,7 @@ class ImeRig : public ::testing::Test {
 
   // Loads a marked text ("|" caret, "^" base) and shows the platform the window.
   void load(const QString& marked) {
-    const MarkedText m = parseMarked(marked);
-    CodeForgeDocument doc = valueOf(CodeForgeDocument::fromText(m.text));
-    c.load(doc);
-    doc.dispose();
-    c.setSelection(m.selection);
+    loadMarked(c, marked);
     undo.clear();
     (void)c.takeChange();
     platform.shown = c.currentEditingValue();

@@ -25,19 +25,14 @@ struct EditorRig {
   std::unique_ptr<CodeEditor> editor;
 
   explicit EditorRig(const QString& text, bool readOnly = false, QSize size = QSize(500, 300)) {
-    CodeForgeDocument doc = documentOf(text);
-    controller.load(doc);
-    doc.dispose();
+    loadText(controller, text);
     CodeForgeConfig c;
     c.controller = &controller;
     c.findController = &find;
     c.undoController = &undo;
     c.verticalScrollController = &vertical;
     c.language = grammarFor(Language::yaml);
-    auto style = std::make_shared<ui::TextStyle>();
-    style->fontFamily = QStringLiteral("DejaVu Sans Mono");
-    style->fontSize = 14;
-    c.textStyle = style;
+    c.textStyle = rigTextStyle();
     c.readOnly = readOnly;
     c.onContextMenuRequest = [this](CodeEditor&, const CodeForgeContextMenuRequest&) { ++menuRequests; };
     editor = std::make_unique<CodeEditor>(c);
@@ -93,9 +88,7 @@ struct EditorRig {
   QString marked() { return showMarked(controller); }
   void mark(const QString& marked) {
     const MarkedText m = parseMarked(marked);
-    CodeForgeDocument doc = documentOf(m.text);
-    controller.load(doc);
-    doc.dispose();
+    loadText(controller, m.text);
     controller.setSelection(m.selection);
     viewport().ensureLayout();
   }

@@ -187,9 +187,7 @@ TEST(ContextMenu, theRequestCopiesCutsPastesAndReadsTheSelectionRectangle) {
   EXPECT_EQ(rig.controller.text(), QStringLiteral(" betaalpha"));
   // Once the editor has another controller, the request does nothing.
   CodeForgeController other;
-  CodeForgeDocument doc = documentOf(QStringLiteral("x"));
-  other.load(doc);
-  doc.dispose();
+  loadText(other, QStringLiteral("x"));
   CodeForgeConfig next = rig.editor->config();
   next.controller = &other;
   rig.editor->reconfigure(next);

@@ -18,6 +18,21 @@ namespace quorvex::editor_test {
 
 inline CodeForgeDocument documentOf(const QString& text) { return CodeForgeDocument(Rope::create(text), text); }
 
+// Loads a fresh document of `text` into `controller`.
+inline void loadText(CodeForgeController& controller, const QString& text) {
+  CodeForgeDocument doc = documentOf(text);
+  controller.load(doc);
+  doc.dispose();
+}
+
+// The rigs' text style: a monospaced face at 14 px.
+inline std::shared_ptr<ui::TextStyle> rigTextStyle() {
+  auto style = std::make_shared<ui::TextStyle>();
+  style->fontFamily = QStringLiteral("DejaVu Sans Mono");
+  style->fontSize = 14;
+  return style;
+}
+
 // First member of a rig: the ropes need the library loaded.
 struct NativeReady {
   NativeReady() { initNativeLib(); }
@@ -38,9 +53,7 @@ struct FieldRig {
 
   explicit FieldRig(const QString& text, bool wrap = false, QSize size = QSize(400, 600),
                     std::shared_ptr<const EdgeInsets> padding = nullptr) {
-    CodeForgeDocument doc = documentOf(text);
-    controller.load(doc);
-    doc.dispose();
+    loadText(controller, text);
     viewport.resize(size);
     viewport.setLineWrap(wrap);
     field = new CodeField(config(wrap, std::move(padding)), &viewport);
@@ -57,10 +70,7 @@ struct FieldRig {
     c.caretRect = &caretRect;
     c.magnifier = &magnifier;
     c.language = grammarFor(Language::yaml);
-    auto style = std::make_shared<ui::TextStyle>();
-    style->fontFamily = QStringLiteral("DejaVu Sans Mono");
-    style->fontSize = 14;
-    c.textStyle = style;
+    c.textStyle = rigTextStyle();
     c.innerPadding = std::move(padding);
     c.lineWrap = wrap;
     return c;

@@ -105,9 +105,7 @@ TEST(Caret, movingPastTheCutShowsWholeLines) {
 TEST(ScrollToLine, failsWithTheStateErrorBeforeAnyRangeCheck) {
   initNativeLib();
   CodeForgeController c;
-  CodeForgeDocument doc = documentOf(QStringLiteral("a\nb"));
-  c.load(doc);
-  doc.dispose();
+  loadText(c, QStringLiteral("a\nb"));
   try {
     c.scrollToLine(99);
     FAIL();
@@ -191,9 +189,7 @@ TEST(CodeEditorView, aKeyboardInsetGrowingUnderTheFocusedFieldRevealsTheCaretAft
   QStringList lines;
   for (int i = 0; i < 200; ++i) lines << QStringLiteral("line %1").arg(i);
   CodeForgeController c;
-  CodeForgeDocument doc = documentOf(lines.join(u'\n'));
-  c.load(doc);
-  doc.dispose();
+  loadText(c, lines.join(u'\n'));
   ui::ScrollController vertical;
   CodeForgeConfig config;
   config.controller = &c;

@@ -65,90 +65,62 @@ class RawHttpServer {
   explicit RawHttpServer(std::function<int(const Hit&)> reply,
                          std::function<std::string(const Hit&)> headers = {},
                          std::function<bool(const Hit&)> dropBody = {})
-      : reply_(std::move(reply)), headers_(std::move(headers)), dropBody_(std::move(dropBody)) {
-    fd_ = nettest::listenOnLoopback(port_);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~RawHttpServer() {
-    stop_ = true;
-    thread_.join();
-    ::close(fd_);
-  }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+      : reply_(std::move(reply)), headers_(std::move(headers)), dropBody_(std::move(dropBody)) {}
+  std::string url(const std::string& path) const { return server_.url(path); }
   std::vector<Hit> hits() {
     std::lock_guard lock(mutex_);
     return hits_;
   }
 
  private:
-  void serve() {
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      const int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) continue;
-      timeval tv{5, 0};
-      ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-      std::string in;
-      char buf[4096];
-      std::size_t headEnd = std::string::npos;
-      while ((headEnd = in.find("\r\n\r\n")) == std::string::npos) {
-        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        in.append(buf, static_cast<std::size_t>(n));
-      }
-      if (headEnd != std::string::npos) {
-        Hit early;
-        const auto s1 = in.find(' '), s2 = in.find(' ', s1 + 1);
-        early.method = in.substr(0, s1);
-        early.target = in.substr(s1 + 1, s2 - s1 - 1);
-        early.head = in.substr(0, headEnd);
-        if (dropBody_ && dropBody_(early)) {
-          {
-            std::lock_guard lock(mutex_);
-            hits_.push_back(early);
-          }
-          ::close(c);
-          continue;
-        }
-        std::size_t length = 0;
-        std::string lower = in.substr(0, headEnd);
-        for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (auto at = lower.find("content-length:"); at != std::string::npos)
-          length = std::stoul(lower.substr(at + 15));
-        while (in.size() < headEnd + 4 + length) {
-          const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-          if (n <= 0) break;
-          in.append(buf, static_cast<std::size_t>(n));
-        }
-        Hit hit;
-        const auto sp1 = in.find(' '), sp2 = in.find(' ', sp1 + 1);
-        hit.method = in.substr(0, sp1);
-        hit.target = in.substr(sp1 + 1, sp2 - sp1 - 1);
-        hit.body = in.substr(headEnd + 4);
-        hit.head = in.substr(0, headEnd);
-        {
-          std::lock_guard lock(mutex_);
-          hits_.push_back(hit);
-        }
-        const std::string out = "HTTP/1.1 " + std::to_string(reply_(hit)) + " Status\r\n" +
-                                (headers_ ? headers_(hit) : std::string()) +
-                                "Content-Length: 0\r\nConnection: close\r\n\r\n";
-        ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
-      }
-      ::close(c);
+  void answer(int c) {
+    timeval tv{5, 0};
+    ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string in;
+    const std::size_t headEnd = nettest::readHead(c, in);
+    if (headEnd == std::string::npos) return;
+    Hit early;
+    const auto s1 = in.find(' '), s2 = in.find(' ', s1 + 1);
+    early.method = in.substr(0, s1);
+    early.target = in.substr(s1 + 1, s2 - s1 - 1);
+    early.head = in.substr(0, headEnd);
+    if (dropBody_ && dropBody_(early)) {
+      std::lock_guard lock(mutex_);
+      hits_.push_back(early);
+      return;
     }
+    std::size_t length = 0;
+    std::string lower = in.substr(0, headEnd);
+    for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (auto at = lower.find("content-length:"); at != std::string::npos) length = std::stoul(lower.substr(at + 15));
+    char buf[4096];
+    while (in.size() < headEnd + 4 + length) {
+      const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      in.append(buf, static_cast<std::size_t>(n));
+    }
+    Hit hit;
+    const auto sp1 = in.find(' '), sp2 = in.find(' ', sp1 + 1);
+    hit.method = in.substr(0, sp1);
+    hit.target = in.substr(sp1 + 1, sp2 - sp1 - 1);
+    hit.body = in.substr(headEnd + 4);
+    hit.head = in.substr(0, headEnd);
+    {
+      std::lock_guard lock(mutex_);
+      hits_.push_back(hit);
+    }
+    const std::string out = "HTTP/1.1 " + std::to_string(reply_(hit)) + " Status\r\n" +
+                            (headers_ ? headers_(hit) : std::string()) +
+                            "Content-Length: 0\r\nConnection: close\r\n\r\n";
+    ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
   }
 
   std::function<int(const Hit&)> reply_;
   std::function<std::string(const Hit&)> headers_;
   std::function<bool(const Hit&)> dropBody_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
   std::mutex mutex_;
   std::vector<Hit> hits_;
+  nettest::RawLoopbackServer server_{[this](int c) { answer(c); }};
 };
 
 DAVProps props(const std::string& uri, const std::string& user = "u", const std::string& password = "pw") {

@@ -28,55 +28,34 @@ class EndlessServer {
  public:
   explicit EndlessServer(bool gzip = false, std::string extraHeaders = {},
                          std::map<std::string, std::string> fixed = {})
-      : gzip_(gzip), extra_(std::move(extraHeaders)), fixed_(std::move(fixed)) {
-    fd_ = listenOnLoopback(port_);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~EndlessServer() {
-    stop_ = true;
-    thread_.join();
-    ::close(fd_);
-  }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+      : gzip_(gzip), extra_(std::move(extraHeaders)), fixed_(std::move(fixed)) {}
+  std::string url(const std::string& path) const { return server_.url(path); }
   std::uint64_t sent() const { return sent_; }
 
  private:
-  void serve() {
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      const int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) continue;
-      std::string in;
-      char buf[4096];
-      while (in.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        in.append(buf, static_cast<std::size_t>(n));
-      }
-      const auto space = in.find(' ');
-      const std::string path = space == std::string::npos ? std::string() : in.substr(space + 1, in.find(' ', space + 1) - space - 1);
-      if (auto it = fixed_.find(path); it != fixed_.end()) {
-        const std::string whole = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(it->second.size()) +
-                                  "\r\nConnection: close\r\n\r\n" + it->second;
-        ::send(c, whole.data(), whole.size(), MSG_NOSIGNAL);
-        ::close(c);
-        continue;
-      }
-      std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" + extra_;
-      if (gzip_) head += "Content-Encoding: gzip\r\n";
-      head += "\r\n";
-      ::send(c, head.data(), head.size(), MSG_NOSIGNAL);
-      pour(c);
-      ::close(c);
+  void answer(int c) {
+    std::string in;
+    readHead(c, in);
+    const auto space = in.find(' ');
+    const std::string path = space == std::string::npos ? std::string() : in.substr(space + 1, in.find(' ', space + 1) - space - 1);
+    if (auto it = fixed_.find(path); it != fixed_.end()) {
+      const std::string whole = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(it->second.size()) +
+                                "\r\nConnection: close\r\n\r\n" + it->second;
+      ::send(c, whole.data(), whole.size(), MSG_NOSIGNAL);
+      return;
     }
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" + extra_;
+    if (gzip_) head += "Content-Encoding: gzip\r\n";
+    head += "\r\n";
+    ::send(c, head.data(), head.size(), MSG_NOSIGNAL);
+    pour(c);
   }
   void pour(int c) {
     std::string chunk(64 * 1024, 'a');
     z_stream zs{};
     std::string zeros(1 << 20, '\0');
     if (gzip_) deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-    while (!stop_) {
+    while (!server_.stopping()) {
       if (gzip_) {
         zs.next_in = reinterpret_cast<Bytef*>(zeros.data());
         zs.avail_in = static_cast<uInt>(zeros.size());
@@ -102,11 +81,8 @@ class EndlessServer {
   bool gzip_;
   std::string extra_;
   std::map<std::string, std::string> fixed_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> sent_{0};
-  std::thread thread_;
+  RawLoopbackServer server_{[this](int c) { answer(c); }};
 };
 
 // Under AddressSanitizer the resident size is mostly its quarantine of

@@ -42,47 +42,24 @@ using nettest::run;
 class CuttingServer {
  public:
   explicit CuttingServer(std::function<std::string(const std::string&, const std::string&)> reply)
-      : reply_(std::move(reply)) {
-    fd_ = nettest::listenOnLoopback(port_);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~CuttingServer() {
-    stop_ = true;
-    thread_.join();
-    ::close(fd_);
-  }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+      : reply_(std::move(reply)) {}
+  std::string url(const std::string& path) const { return server_.url(path); }
 
  private:
-  void serve() {
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      const int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) continue;
-      timeval tv{5, 0};
-      ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-      std::string in;
-      char buf[4096];
-      while (in.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        in.append(buf, static_cast<std::size_t>(n));
-      }
-      const auto sp1 = in.find(' '), sp2 = in.find(' ', sp1 + 1);
-      if (sp2 != std::string::npos) {
-        const std::string out = reply_(in.substr(0, sp1), in.substr(sp1 + 1, sp2 - sp1 - 1));
-        ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
-      }
-      ::close(c);
+  void answer(int c) {
+    timeval tv{5, 0};
+    ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string in;
+    nettest::readHead(c, in);
+    const auto sp1 = in.find(' '), sp2 = in.find(' ', sp1 + 1);
+    if (sp2 != std::string::npos) {
+      const std::string out = reply_(in.substr(0, sp1), in.substr(sp1 + 1, sp2 - sp1 - 1));
+      ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
     }
   }
 
   std::function<std::string(const std::string&, const std::string&)> reply_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  nettest::RawLoopbackServer server_{[this](int c) { answer(c); }};
 };
 
 const std::string kCutProfile = "proxies: []\nrules:\n  - MATCH,DIRECT\n";
@@ -309,50 +286,32 @@ TEST(net_http_cut, TheReplyReaderReadsTheSameWhateverPiecesTheBytesComeIn) {
 // until the client closes the connection.
 class EndlessHeadServer {
  public:
-  explicit EndlessHeadServer(int pauseMs) : pauseMs_(pauseMs) {
-    fd_ = nettest::listenOnLoopback(port_);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~EndlessHeadServer() {
-    stop_ = true;
-    thread_.join();
-    ::close(fd_);
-  }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  explicit EndlessHeadServer(int pauseMs) : pauseMs_(pauseMs) {}
+  std::string url(const std::string& path) const { return server_.url(path); }
   bool closedByClient() const { return closedByClient_; }
   bool accepted() const { return accepted_; }
 
  private:
-  void serve() {
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      const int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) continue;
-      accepted_ = true;
-      const std::string line = "X-Pad: " + std::string(1000, 'a') + "\r\n";
-      std::string out = "HTTP/1.1 200 OK\r\n";
-      while (!stop_) {
-        pollfd w{c, POLLOUT, 0};
-        if (::poll(&w, 1, 50) <= 0) continue;
-        if (::send(c, out.data(), out.size(), MSG_NOSIGNAL) < 0) {
-          closedByClient_ = true;
-          break;
-        }
-        out = line;
-        if (pauseMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+  void answer(int c) {
+    accepted_ = true;
+    const std::string line = "X-Pad: " + std::string(1000, 'a') + "\r\n";
+    std::string out = "HTTP/1.1 200 OK\r\n";
+    while (!server_.stopping()) {
+      pollfd w{c, POLLOUT, 0};
+      if (::poll(&w, 1, 50) <= 0) continue;
+      if (::send(c, out.data(), out.size(), MSG_NOSIGNAL) < 0) {
+        closedByClient_ = true;
+        break;
       }
-      ::close(c);
+      out = line;
+      if (pauseMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
     }
   }
 
   int pauseMs_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
   std::atomic<bool> closedByClient_{false};
   std::atomic<bool> accepted_{false};
-  std::thread thread_;
+  nettest::RawLoopbackServer server_{[this](int c) { answer(c); }};
 };
 
 TEST(net_http_cut, EndlessHeadersFailInTimeAndHoldNoOtherFetch) {

@@ -18,6 +18,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "tests/proxy_core/loopback_servers.h"
+#include "tests/support/find_view.h"
 #include "tests/support/real_core.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
@@ -41,13 +42,7 @@ bool pumpUntil(F condition, std::chrono::milliseconds limit) {
 }
 
 // Passes every call on and keeps the method and arguments of each.
-struct CountingCore : CoreHandlerInterface {
-  CoreHandlerInterface* inner = nullptr;
-  std::vector<std::pair<CoreMethod, Json>> calls;
-  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
-    calls.emplace_back(method, arguments);
-    return inner->call(method, std::move(arguments), timeout);
-  }
+struct CountingCore : testing::RecordingCore {
   std::map<std::string, int> delayTestsByProxy() const {
     std::map<std::string, int> out;
     for (const auto& [m, a] : calls)
@@ -56,12 +51,7 @@ struct CountingCore : CoreHandlerInterface {
   }
 };
 
-std::vector<ProxyCard*> cardsOf(QWidget* root) {
-  std::vector<ProxyCard*> out;
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* c = dynamic_cast<ProxyCard*>(w)) out.push_back(c);
-  return out;
-}
+std::vector<ProxyCard*> cardsOf(QWidget* root) { return testing_support::findViews<ProxyCard>(root); }
 
 // Three socks5 proxies through one local upstream (answering after
 // `upstreamDelayMs`) to a local test URL, in the Selector group S.
@@ -72,7 +62,7 @@ class ProxiesCoreRig {
     if (!home_.isValid()) throw std::runtime_error("no temporary folder");
     QDir().mkpath(home_.path() + "/profiles");
     const std::string h = home_.path().toStdString();
-    testing::RealCoreParts parts = testing::makeRealCore(h, [h] { return Task<std::string>::fromValue(h + "/check.yaml"); });
+    testing::RealCoreParts parts = testing::makeRealCore(h, testing::checkFileIn(h));
     service_ = std::move(parts.service);
     controller_ = std::move(parts.controller);
     core.inner = service_.get();

@@ -96,7 +96,7 @@ TEST(ProbesRealCore, SwitchingTheSelectedProxyMovesTheRouteAndTheOutboundIpFollo
   ExitNode b("198.51.100.2");
   ScopedIpInfoSources sources(loopbackSources());
 
-  RealCoreParts parts = makeRealCore(h, [h] { return Task<std::string>::fromValue(h + "/check.yaml"); });
+  RealCoreParts parts = makeRealCore(h, checkFileIn(h));
   startRealCore(*parts.service, *parts.controller);
   const std::string profile = h + "/profiles/1.yaml";
   {

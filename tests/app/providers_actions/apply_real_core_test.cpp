@@ -10,6 +10,7 @@
 #include "tests/support/pipe_client/pipe_test_util.h"
 #include "tests/app/providers_actions/real_core_actions.h"
 #include "tests/support/real_core.h"
+#include "tests/support/setup_environment.h"
 
 #include <QTemporaryDir>
 
@@ -18,22 +19,11 @@ using namespace quorvex::testing;
 
 namespace {
 
-// Passes every call on to the real core and counts them.
-struct CountingCore : CoreHandlerInterface {
-  CoreHandlerInterface* inner = nullptr;
-  std::vector<CoreMethod> calls;
-  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
-    calls.push_back(method);
-    return inner->call(method, std::move(arguments), timeout);
-  }
-  int count(CoreMethod m) const { return static_cast<int>(std::count(calls.begin(), calls.end(), m)); }
-};
-
-class ApplyRealCoreTest : public RealCoreActionsTest<CountingCore> {
+class ApplyRealCoreTest : public RealCoreActionsTest<RecordingCore> {
  protected:
   void SetUp() override {
     startCore();
-    SetupEnvironment env = SetupEnvironment::defaults(*container_);
+    SetupEnvironment env = testing_support::quietSetupEnvironment(*container_);
     env.profiles = [this] { return profiles_; };
     env.putProfile = [](const Profile&) {};
     env.setupState = [this](std::optional<Int> id) {
@@ -52,9 +42,6 @@ class ApplyRealCoreTest : public RealCoreActionsTest<CountingCore> {
       return Task<SetupState>::fromValue(s);
     };
     env.selectedMap = [] { return TextMap{}; };
-    env.updateTraffic = [] { return Task<void>::done(); };
-    env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
-    env.restartCore = [] { return Task<bool>::fromValue(true); };
     setup_ = std::make_unique<SetupAction>(*ctx_, std::move(env));
   }
   void TearDown() override {

@@ -23,10 +23,8 @@ template <class Core>
 class RealCoreActionsTest : public ::testing::Test {
  protected:
   void startCore() {
-    QDir(QString::fromStdString(testHome())).removeRecursively();
-    QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
-    RealCoreParts parts = makeRealCore(
-        testHome(), [this] { return Task<std::string>::fromValue(tmp_.path().toStdString() + "/check.yaml"); });
+    freshHome(testHome());
+    RealCoreParts parts = makeRealCore(testHome(), checkFileIn(tmp_.path().toStdString()));
     service_ = std::move(parts.service);
     controller_ = std::move(parts.controller);
     core_.inner = service_.get();

@@ -38,6 +38,7 @@
 #include "app/pages/resources/dirar_providers_view.h"
 #include "app/views/route_table.h"
 #include "tests/support/app_dirs.h"
+#include "tests/support/find_view.h"
 #include "tests/support/in_process_app.h"
 
 #include <QApplication>
@@ -315,12 +316,8 @@ class Sweep : public testing_support::InProcessApp {
 
   template <class T>
   T* shown(const QPointer<ui::Route>& route) const {
-    for (QWidget* page : pagesOf(route)) {
-      if (auto* t = dynamic_cast<T*>(page)) return t;
-      // By type: the toolkit's views carry no meta-object of their own.
-      for (QWidget* w : page->findChildren<QWidget*>())
-        if (auto* t = dynamic_cast<T*>(w)) return t;
-    }
+    for (QWidget* page : pagesOf(route))
+      if (auto* t = testing_support::findViewFrom<T>(page)) return t;
     return nullptr;
   }
 

@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/ui_localizations.h"
+#include "tests/support/painting.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -95,11 +96,8 @@ TEST_F(SidebarHost, ContentTakesItsEndWidthAtOnceWhileTheRailNarrowsOrLeaves) {
 }
 
 TEST(SidebarFill, TheBlurLetsWhatLiesUnderShowThrough) {
-  struct Ground : QWidget {
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 0, 255)); }
-  };
   ui::ScopedVirtualClock clock;
-  Ground root;
+  testing_support::SolidBlock root(nullptr, QColor(255, 0, 255));
   new ui::Scope<ui::UiLocalizations>(&root, std::shared_ptr<const ui::UiLocalizations>(
                                                 &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
   auto* container = new AppSidebarContainer(new QWidget, &root);

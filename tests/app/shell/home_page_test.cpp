@@ -37,6 +37,8 @@
 #include "app/ui_toolkit/navigator/deferred_push.h"
 #include "app/ui_toolkit/sheets/show_sheet.h"
 #include "tests/app/desktop/desktop_fixture.h"
+#include "tests/support/find_view.h"
+#include "tests/support/tap.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,6 +94,20 @@ struct HomePageFixture : testing::DesktopFixture {
       QCoreApplication::sendPostedEvents();
     }
     settle();
+  }
+  // The last shown list row below `root` with a text of `title`; null when none shows.
+  static views::ListItem* shownRowTitled(QWidget& root, const QString& title) {
+    views::ListItem* found = nullptr;
+    for (auto* row : testing_support::findShownViews<views::ListItem>(&root))
+      for (auto* text : testing_support::findViews<ui::StyledText>(row))
+        if (text->text() == title) found = row;
+    return found;
+  }
+  // The first shown page below `root` whose bar is titled `title`.
+  static views::Scaffold* shownPageTitled(QWidget& root, const QString& title) {
+    for (auto* page : testing_support::findShownViews<views::Scaffold>(&root))
+      if (page->args().title == title) return page;
+    return nullptr;
   }
   PageLabel current() { return container->read(state::currentPageLabelProvider); }
   std::vector<QString> sidebarLabels() { return page->titles(); }
@@ -503,27 +519,11 @@ TEST_F(HomePageFixture, ThePageOpenedFromToolsAndThePagesContentSurviveAResizeBo
   container->notifier(state::currentPageLabelProvider).setValue(PageLabel::tools);
   pump();
   // The Theme row, pressed where it is shown.
-  views::ListItem* theme = nullptr;
-  for (QWidget* w : window.findChildren<QWidget*>()) {
-    auto* row = dynamic_cast<views::ListItem*>(w);
-    if (!row || !row->isVisible()) continue;
-    for (QWidget* t : row->findChildren<QWidget*>())
-      if (auto* text = dynamic_cast<ui::StyledText*>(t); text && text->text() == currentAppLocalizations().theme()) theme = row;
-  }
+  views::ListItem* theme = shownRowTitled(window, currentAppLocalizations().theme());
   ASSERT_TRUE(theme);
-  QWindow* handle = window.windowHandle();
-  ASSERT_TRUE(handle);
-  const QPoint at = theme->mapTo(&window, theme->rect().center());
-  QTest::mouseMove(handle, at);
-  QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+  testing_support::tapCentre(theme);
   pump();
-  auto shownTheme = [&]() -> QWidget* {
-    for (QWidget* w : window.findChildren<QWidget*>())
-      if (auto* s = dynamic_cast<views::Scaffold*>(w);
-          s && s->isVisible() && s->args().title == currentAppLocalizations().theme())
-        return s;
-    return nullptr;
-  };
+  auto shownTheme = [&] { return shownPageTitled(window, currentAppLocalizations().theme()); };
   ASSERT_TRUE(shownTheme());
   auto profilesGrid = [&]() -> pages::ProfilesGrid* {
     for (QWidget* w : window.findChildren<QWidget*>())
@@ -574,24 +574,14 @@ TEST_F(HomePageFixture, BackFromAPageOpenedWideThenNarrowedLeavesToolsAndTheDock
       const views::AppServices services{*container};
       detach(root->push(new ui::CardPageRoute([services] { return views::buildRoute(services, "tools/general"); })));
     } else {
-      views::ListItem* general = nullptr;
-      for (QWidget* w : window.findChildren<QWidget*>()) {
-        auto* row = dynamic_cast<views::ListItem*>(w);
-        if (!row || !row->isVisible()) continue;
-        for (QWidget* c : row->findChildren<QWidget*>())
-          if (auto* text = dynamic_cast<ui::StyledText*>(c); text && text->text() == t.general()) general = row;
-      }
+      views::ListItem* general = shownRowTitled(window, t.general());
       ASSERT_TRUE(general);
       const QPoint at = general->mapTo(&window, general->rect().center());
       QTest::mouseMove(handle, at);
       QTest::mouseClick(handle, Qt::LeftButton, {}, at);
     }
     pump();
-    auto shownTitled = [&](const QString& title) -> views::Scaffold* {
-      for (QWidget* w : window.findChildren<QWidget*>())
-        if (auto* s = dynamic_cast<views::Scaffold*>(w); s && s->isVisible() && s->args().title == title) return s;
-      return nullptr;
-    };
+    auto shownTitled = [&](const QString& title) { return shownPageTitled(window, title); };
     ASSERT_TRUE(shownTitled(t.general()));
 
     resize(600, 720);
@@ -675,27 +665,11 @@ TEST_F(HomePageFixture, SideSheetsFillTheWindowAndAPageFromToolsStaysBesideTheSi
   resize(560, 720);
   container->notifier(state::currentPageLabelProvider).setValue(PageLabel::tools);
   pump();
-  views::ListItem* theme = nullptr;
-  for (QWidget* w : window.findChildren<QWidget*>()) {
-    auto* row = dynamic_cast<views::ListItem*>(w);
-    if (!row || !row->isVisible()) continue;
-    for (QWidget* t : row->findChildren<QWidget*>())
-      if (auto* text = dynamic_cast<ui::StyledText*>(t); text && text->text() == currentAppLocalizations().theme()) theme = row;
-  }
+  views::ListItem* theme = shownRowTitled(window, currentAppLocalizations().theme());
   ASSERT_TRUE(theme);
-  QWindow* handle = window.windowHandle();
-  ASSERT_TRUE(handle);
-  const QPoint at = theme->mapTo(&window, theme->rect().center());
-  QTest::mouseMove(handle, at);
-  QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+  testing_support::tapCentre(theme);
   pump();
-  auto themePage = [&]() -> views::Scaffold* {
-    for (QWidget* w : window.findChildren<QWidget*>())
-      if (auto* s = dynamic_cast<views::Scaffold*>(w);
-          s && s->isVisible() && s->args().title == currentAppLocalizations().theme())
-        return s;
-    return nullptr;
-  };
+  auto themePage = [&] { return shownPageTitled(window, currentAppLocalizations().theme()); };
   ASSERT_TRUE(themePage());
 
   resize(1280, 720);

@@ -95,6 +95,19 @@ std::string fileBytes(const QString& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
+// `text` as the whole settings file in the data folder `data`.
+void writePreferencesFile(const QString& data, const std::string& text) {
+  std::ofstream out((data + "/shared_preferences.json").toStdString(), std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// The settings files an earlier case left in `data` (a file set aside
+// included) removed, and `text` as the settings file.
+void replacePreferencesFiles(const QString& data, const std::string& text) {
+  for (const QString& old : QDir(data).entryList({"shared_preferences*"}, QDir::Files)) QFile::remove(data + "/" + old);
+  writePreferencesFile(data, text);
+}
+
 class StartedApp : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -267,10 +280,7 @@ TEST_F(StartedApp, settings_unreadable_OneBadNumberKeepsTheFileAndTheOtherSettin
   configText.replace(configText.find("424242"), 6, "1e999");
   (*prefs)["quorvex.config"] = configText;
   const std::string original = prefs->dump();
-  {
-    std::ofstream out((data + "/shared_preferences.json").toStdString(), std::ios::binary | std::ios::trunc);
-    out << original;
-  }
+  writePreferencesFile(data, original);
 
   start(second, root.filePath("run2"));
   ASSERT_TRUE(eventually([&] { return output(second).find("[APP] core started") != std::string::npos; }))
@@ -330,11 +340,7 @@ TEST_F(StartedApp, settings_unreadable_AFileOfTheWrongShapeIsKeptAsItIsAndTold) 
   int run = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const QString& old : QDir(data).entryList({"shared_preferences*"}, QDir::Files)) QFile::remove(data + "/" + old);
-    {
-      std::ofstream out((data + "/shared_preferences.json").toStdString(), std::ios::binary | std::ios::trunc);
-      out << c.text;
-    }
+    replacePreferencesFiles(data, c.text);
     QProcess p;
     log.erase(&p);
     start(p, root.filePath("case" + QString::number(++run)));
@@ -379,11 +385,7 @@ TEST_F(StartedApp, settings_unreadable_AFileThatCannotBeReadIsAskedAboutAndAStop
   int run = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const QString& old : QDir(data).entryList({"shared_preferences*"}, QDir::Files)) QFile::remove(data + "/" + old);
-    {
-      std::ofstream out((data + "/shared_preferences.json").toStdString(), std::ios::binary | std::ios::trunc);
-      out << c.text;
-    }
+    replacePreferencesFiles(data, c.text);
     QProcess p;
     log.erase(&p);
     start(p, root.filePath("case" + QString::number(++run)));

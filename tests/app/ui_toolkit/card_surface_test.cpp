@@ -4,6 +4,7 @@
 #include "app/ui_toolkit/press_region.h"
 #include "app/ui_toolkit/press_surface.h"
 #include "app/ui_toolkit/theme.h"
+#include "tests/support/painting.h"
 
 #include <QApplication>
 #include <QImage>
@@ -189,10 +190,7 @@ TEST(CardSurface, ANestedInteractiveSurfaceKeepsTheOuterOneUnpressed) {
 }
 
 QImage cardRender(QWidget& w, QColor background) {
-  QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(background);
-  w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
+  return testing_support::renderedOn(w, background, QWidget::DrawChildren);
 }
 
 // A fill painted again (a table's striped rows, every poll) writes exactly

@@ -6,6 +6,7 @@
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
+#include "tests/support/painting.h"
 
 #include <QApplication>
 #include <QImage>
@@ -175,12 +176,7 @@ TEST(FocusRingSide, InsideOrStandingOff) {
   EXPECT_EQ(qAlpha(img.pixel(12, 30)), 0);
 }
 
-QImage surfaceRender(QWidget& w) {
-  QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
-  w.render(&image);
-  return image;
-}
+QImage surfaceRender(QWidget& w) { return testing_support::renderedOn(w, Qt::white); }
 
 TEST(Surface, FillSideAboveContentAndClip) {
   QWidget root;

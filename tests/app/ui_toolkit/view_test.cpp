@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/teardown.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/view.h"
+#include "tests/support/painting.h"
 
 #include <QHoverEvent>
 #include <QApplication>
@@ -521,30 +522,9 @@ TEST(Measure, DryLayoutIntrinsicsAndBaseline) {
   EXPECT_EQ(BoxConstraints::loose({100, 50}).deflate(QMarginsF(10, 5, 10, 5)), (BoxConstraints{0, 80, 0, 40}));
 }
 
-class Fill : public QWidget {
- public:
-  Fill(QWidget* parent, QColor color) : QWidget(parent), color_(color) {}
-  void setColor(QColor color) {
-    color_ = color;
-    update();
-  }
+using Fill = testing_support::SolidBlock;
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), color_);
-  }
-
- private:
-  QColor color_;
-};
-
-QImage renderOf(QWidget& w) {
-  QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  w.render(&image);
-  return image;
-}
+QImage renderOf(QWidget& w) { return testing_support::renderedOn(w, Qt::transparent); }
 
 // On screen, a layer that only moves or fades reuses its widget as rendered;
 // a widget below it that repaints is rendered anew.

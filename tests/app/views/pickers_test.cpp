@@ -24,6 +24,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "tests/support/find_view.h"
 #include "tests/support/qstring_print.h"
 
 #include <map>
@@ -58,14 +59,7 @@ struct SheetHost {
   int pops = 0;
 };
 
-template <class T>
-T* findIn(QWidget* root) {
-  if (!root) return nullptr;
-  if (auto* t = dynamic_cast<T*>(root)) return t;
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(w)) return t;
-  return nullptr;
-}
+using testing_support::findViewFrom;
 
 std::vector<QString> names(const char* prefix, int n) {
   std::vector<QString> out;
@@ -157,8 +151,8 @@ TEST(pickers, AValueInTwoSectionsMarksBothAndRevealsTheFirst) {
   const double top = row->mapTo(view, QPoint(0, 0)).y();
   EXPECT_GE(top, 0);
   EXPECT_LE(top + row->height(), view->mainAxisExtent());
-  EXPECT_TRUE(findIn<ui::SelectionCheck>(row));
-  EXPECT_FALSE(findIn<ui::SelectionCheck>(sheet->rowWidget(0, 29)));
+  EXPECT_TRUE(findViewFrom<ui::SelectionCheck>(row));
+  EXPECT_FALSE(findViewFrom<ui::SelectionCheck>(sheet->rowWidget(0, 29)));
 
   // A later change moves the mark, not the list.
   const double offset = view->position().pixels();

@@ -34,6 +34,7 @@
 #include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/ui_toolkit/scaffold/bar_item_presence.h"
 #include "app/ui_toolkit/scaffold/scaffold.h"
+#include "tests/support/find_view.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -499,13 +500,7 @@ ScaffoldArgs searchable(Calls& calls, QWidget* body = new QWidget()) {
   return a;
 }
 
-template <class T>
-T* findView(QWidget* root) {
-  if (auto* t = dynamic_cast<T*>(root)) return t;
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(w)) return t;
-  return nullptr;
-}
+using testing_support::findViewFrom;
 
 bool ctrlF(Scaffold* s) {
   QKeyEvent key(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
@@ -641,7 +636,7 @@ TEST(search, TheGroupedSearchButtonNarrowsAsItFadesAndComesBack) {
   const double side = ui::sideOf(ui::TonalButtonSize::bar);
   auto* lead = dynamic_cast<SearchLead*>(s->searchLeadView());
   ASSERT_TRUE(lead) << "search and one action share a group";
-  auto* group = findView<ui::TonalButtonGroup>(s);
+  auto* group = findViewFrom<ui::TonalButtonGroup>(s);
   ASSERT_TRUE(group);
   const double groupWidth = group->width();
   EXPECT_NEAR(lead->width(), side, 0.5);
@@ -712,7 +707,7 @@ TEST(search, ALoneSearchButtonsGlyphFadesAndBlursWithItsChannel) {
   Calls calls;
   Scaffold* s = h.show(searchable(calls));
   EXPECT_FALSE(s->searchLeadView()) << "alone, not in a group";
-  const auto glyphNow = [&] { return findView<SearchGlyph>(s); };
+  const auto glyphNow = [&] { return findViewFrom<SearchGlyph>(s); };
   ASSERT_TRUE(glyphNow());
   EXPECT_TRUE(ui::layerOf(glyphNow()->glyph()).isTrivial());
   // Opening, then a window bar's close (the morph back into the button).
@@ -880,7 +875,7 @@ TEST(search, TheDockedCancelButtonShowsOnlyWhileTheFieldIsInUse) {
   DockedPage page(calls);
   Scaffold* s = page.s;
   ASSERT_TRUE(s->sheetForm().dockedSearch);
-  auto* docked = s->dockedSearch() ? findView<DockedSearch>(s->dockedSearch()) : nullptr;
+  auto* docked = s->dockedSearch() ? findViewFrom<DockedSearch>(s->dockedSearch()) : nullptr;
   ASSERT_TRUE(docked);
   EXPECT_FALSE(docked->inUse());
   EXPECT_DOUBLE_EQ(docked->tween(), 0);
@@ -904,7 +899,7 @@ TEST(search, TheDockedCancelButtonShowsOnlyWhileTheFieldIsInUse) {
   // The cancel button empties the field, tells the page, and takes the
   // focus away.
   s->queryController().setText(QStringLiteral("tok"));
-  auto* press = findView<ui::AppBarActionButton>(docked->cancel());
+  auto* press = findViewFrom<ui::AppBarActionButton>(docked->cancel());
   ASSERT_TRUE(press && press->data().onPressed);
   press->data().onPressed();
   EXPECT_EQ(calls.texts, std::vector<QString>{QString()});
@@ -927,7 +922,7 @@ TEST(search, TheDockedCancelButtonShowsOnlyWhileTheFieldIsInUse) {
 TEST(search, TheDockedPillsShadowFadesIntoThePageAroundIt) {
   Calls calls;
   DockedPage page(calls);
-  auto* docked = page.s->dockedSearch() ? findView<DockedSearch>(page.s->dockedSearch()) : nullptr;
+  auto* docked = page.s->dockedSearch() ? findViewFrom<DockedSearch>(page.s->dockedSearch()) : nullptr;
   ASSERT_TRUE(docked);
   QImage image(page.h.window.size(), QImage::Format_RGB32);
   image.fill(Qt::white);
@@ -976,7 +971,7 @@ TEST(search, TheDockedSearchSitsOnAGooPaneThatSwellsUnderAPress) {
                                          .colorScheme = ui::seededColorScheme(ui::Brightness::dark, 0xFF007AFF)}));
       page.h.clock->pumpUntilIdle();
     }
-    auto* docked = page.s->dockedSearch() ? findView<DockedSearch>(page.s->dockedSearch()) : nullptr;
+    auto* docked = page.s->dockedSearch() ? findViewFrom<DockedSearch>(page.s->dockedSearch()) : nullptr;
     ASSERT_TRUE(docked);
     ui::GooSurface* goo = docked->surface();
     ASSERT_TRUE(goo);
@@ -1073,7 +1068,7 @@ TEST(search, TheSearchRouteOpensItsSearchWhenAsked) {
   h.window.show();
   QCoreApplication::processEvents();  // the sample asks once the page is placed
   h.clock->pumpUntilIdle();
-  auto* s = findView<Scaffold>(page);
+  auto* s = findViewFrom<Scaffold>(page);
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->appBarState());
   EXPECT_TRUE(s->appBarState()->searching());

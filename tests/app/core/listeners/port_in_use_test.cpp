@@ -13,6 +13,7 @@
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/support/real_core.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/setup_environment.h"
 
 #include <QTemporaryDir>
 
@@ -75,11 +76,9 @@ class PortInUseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AppLocalizations::load(l10n::Locale{"fr", {}, std::nullopt});
-    QDir(QString::fromStdString(testHome())).removeRecursively();
-    QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
-    RealCoreParts parts = makeRealCore(
-        testHome(), [this] { return Task<std::string>::fromValue(tmp_.path().toStdString() + "/check.yaml"); },
-        [](CoreEvent e) { coreEventManager().sendEvent(std::move(e)); });
+    freshHome(testHome());
+    RealCoreParts parts = makeRealCore(testHome(), checkFileIn(tmp_.path().toStdString()),
+                                       [](CoreEvent e) { coreEventManager().sendEvent(std::move(e)); });
     service_ = std::move(parts.service);
     controller_ = std::move(parts.controller);
     startRealCore(*service_, *controller_);
@@ -109,14 +108,11 @@ class PortInUseTest : public ::testing::Test {
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("proxies:\n  - {name: a, type: http, server: 127.0.0.1, port: 80}\nrules:\n  - MATCH,DIRECT\n");
     f.close();
-    SetupEnvironment env = SetupEnvironment::defaults(*container_);
+    SetupEnvironment env = testing_support::quietSetupEnvironment(*container_);
     env.profiles = [this] { return std::vector<Profile>{profile_}; };
     env.putProfile = [](const Profile&) {};
     env.setupState = [this](std::optional<Int>) { return Task<SetupState>::fromValue(profileOnlySetupState(profile_)); };
     env.selectedMap = [] { return TextMap{}; };
-    env.updateTraffic = [] { return Task<void>::done(); };
-    env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
-    env.restartCore = [] { return Task<bool>::fromValue(true); };
     env.suspended = [] { return false; };
     setup_ = std::make_unique<SetupAction>(*ctx_, std::move(env));
     container_->notifier(state::currentProfileIdProvider).setValue(Int{102});

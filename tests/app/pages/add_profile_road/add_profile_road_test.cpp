@@ -19,6 +19,7 @@
 #include "app/views/forms/form_page.h"
 #include "app/views/forms/named_url_form.h"
 #include "tests/app/pages/profiles_custom/custom_editor_host.h"
+#include "tests/support/find_view.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -34,12 +35,7 @@ using namespace quorvex::testing;
 
 namespace {
 
-template <class T>
-T* findBelow(const QObject* root) {
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(w); t && w->isVisible()) return t;
-  return nullptr;
-}
+using testing_support::findShownView;
 
 class AddProfileRoad : public CustomEditorHost {
  protected:
@@ -82,7 +78,7 @@ class AddProfileRoad : public CustomEditorHost {
   void pick(QWidget* anchor, int index) {
     press(anchor, QPoint(20, 20));
     pump();
-    auto* menu = findBelow<ui::PopupMenu>(host.get());
+    auto* menu = findShownView<ui::PopupMenu>(host.get());
     ASSERT_TRUE(menu) << "the menu did not open";
     ASSERT_EQ(menu->items().size(), 4u);
     press(menu, menu->rowRect(index).center().toPoint());
@@ -94,7 +90,7 @@ class AddProfileRoad : public CustomEditorHost {
     QWidget* page = r ? r->page() : nullptr;
     if (!page) return nullptr;
     if (auto* e = dynamic_cast<pages::CustomProfileView*>(page)) return e;
-    return findBelow<pages::CustomProfileView>(page);
+    return findShownView<pages::CustomProfileView>(page);
   }
   // The shown text button labelled `label`.
   QWidget* button(const QString& label) {
@@ -124,7 +120,7 @@ class AddProfileRoad : public CustomEditorHost {
 
 TEST_F(AddProfileRoad, LinkOpensTheNamedUrlFormForLinks) {
   pick(addMenu(home), 2);
-  auto* form = findBelow<views::NamedUrlForm>(host.get());
+  auto* form = findShownView<views::NamedUrlForm>(host.get());
   ASSERT_TRUE(form);
   EXPECT_EQ(form->page()->args().title, currentAppLocalizations().importFromLink());
   EXPECT_TRUE(stored().empty());
@@ -141,7 +137,7 @@ TEST_F(AddProfileRoad, LinkOpensTheNamedUrlFormForLinks) {
 TEST_F(AddProfileRoad, TheLinkFormsTabOrderFollowsWhatItShowsAndReturnSubmits) {
   QApplication::setActiveWindow(host.get());
   pick(addMenu(home), 2);
-  auto* form = findBelow<views::NamedUrlForm>(host.get());
+  auto* form = findShownView<views::NamedUrlForm>(host.get());
   ASSERT_TRUE(form);
   form->labelText().setText(QStringLiteral("name"));
   form->urlText().setText(QStringLiteral("not a link"));
@@ -210,7 +206,7 @@ TEST_F(AddProfileRoad, ALinkWhoseAddFailsIsInTheFormAgainOnceTheAlertIsAnswered)
   QApplication::setActiveWindow(host.get());
   core.answer(CoreMethod::shareLinkDecode, Json::array({Json::array()}));
   pick(addMenu(home), 2);
-  QPointer<views::NamedUrlForm> form = findBelow<views::NamedUrlForm>(host.get());
+  QPointer<views::NamedUrlForm> form = findShownView<views::NamedUrlForm>(host.get());
   ASSERT_TRUE(form);
   const QString link = QStringLiteral("ss://bm90LWEtcHJveHk=@1.2.3.4:8388#HK");
   form->labelText().setText(QStringLiteral("Mine"));
@@ -220,16 +216,16 @@ TEST_F(AddProfileRoad, ALinkWhoseAddFailsIsInTheFormAgainOnceTheAlertIsAnswered)
   QWidget* submit = button(currentAppLocalizations().submit());
   ASSERT_TRUE(submit) << "the form's Submit";
   press(submit, submit->rect().center());
-  ASSERT_TRUE(pumpFor([&] { return findBelow<ui::AlertDialog>(host.get()) != nullptr; }));
+  ASSERT_TRUE(pumpFor([&] { return findShownView<ui::AlertDialog>(host.get()) != nullptr; }));
   pump();
   EXPECT_TRUE(stored().empty());
   ASSERT_EQ(core.count(CoreMethod::shareLinkDecode), 1) << "the add ran";
-  EXPECT_FALSE(findBelow<views::NamedUrlForm>(host.get())) << "no form over the alert";
-  auto* alert = findBelow<ui::AlertDialog>(host.get());
+  EXPECT_FALSE(findShownView<views::NamedUrlForm>(host.get())) << "no form over the alert";
+  auto* alert = findShownView<ui::AlertDialog>(host.get());
   QWidget* ok = alert->actionArea()->actions().back();
   press(ok, ok->rect().center());
-  ASSERT_TRUE(pumpFor([&] { return findBelow<views::NamedUrlForm>(host.get()) != nullptr; }));
-  auto* again = findBelow<views::NamedUrlForm>(host.get());
+  ASSERT_TRUE(pumpFor([&] { return findShownView<views::NamedUrlForm>(host.get()) != nullptr; }));
+  auto* again = findShownView<views::NamedUrlForm>(host.get());
   EXPECT_EQ(again->urlText().text(), link);
   EXPECT_EQ(again->labelText().text(), QStringLiteral("Mine"));
   EXPECT_EQ(again->ageKeyText().text(), QStringLiteral("AGE-SECRET-KEY-1X"));
@@ -257,7 +253,7 @@ TEST_F(AddProfileRoad, ARefusedLinkFromAPageOutOfSightComesBackInSight) {
   pump();
   ASSERT_TRUE(tabPage);
   pick(addMenu(tabPage), 2);
-  QPointer<views::NamedUrlForm> form = findBelow<views::NamedUrlForm>(host.get());
+  QPointer<views::NamedUrlForm> form = findShownView<views::NamedUrlForm>(host.get());
   ASSERT_TRUE(form);
   const QString link = QStringLiteral("ss://bm90LWEtcHJveHk=@1.2.3.4:8388#HK");
   form->urlText().setText(link);
@@ -265,21 +261,21 @@ TEST_F(AddProfileRoad, ARefusedLinkFromAPageOutOfSightComesBackInSight) {
   QWidget* submit = button(currentAppLocalizations().submit());
   ASSERT_TRUE(submit);
   press(submit, submit->rect().center());
-  ASSERT_TRUE(pumpFor([&] { return findBelow<ui::AlertDialog>(host.get()) != nullptr; }));
+  ASSERT_TRUE(pumpFor([&] { return findShownView<ui::AlertDialog>(host.get()) != nullptr; }));
   // The page the menu stood on is another tab now.
   tab->hide();
-  auto* alert = findBelow<ui::AlertDialog>(host.get());
+  auto* alert = findShownView<ui::AlertDialog>(host.get());
   QWidget* ok = alert->actionArea()->actions().back();
   press(ok, ok->rect().center());
-  ASSERT_TRUE(pumpFor([&] { return findBelow<views::NamedUrlForm>(host.get()) != nullptr; }))
+  ASSERT_TRUE(pumpFor([&] { return findShownView<views::NamedUrlForm>(host.get()) != nullptr; }))
       << "the form did not come back in sight";
-  EXPECT_EQ(findBelow<views::NamedUrlForm>(host.get())->urlText().text(), link);
+  EXPECT_EQ(findShownView<views::NamedUrlForm>(host.get())->urlText().text(), link);
   // Left now, nothing waits on the hidden page.
   nav->pop();
   pump();
   tab->show();
   pump();
-  EXPECT_FALSE(findBelow<views::NamedUrlForm>(host.get())) << "a form waited on the page out of sight";
+  EXPECT_FALSE(findShownView<views::NamedUrlForm>(host.get())) << "a form waited on the page out of sight";
   EXPECT_EQ(core.count(CoreMethod::shareLinkDecode), 1);
 }
 
@@ -304,7 +300,7 @@ TEST_F(AddProfileRoad, TheEditorOpensWhenTheTriggerWentWithTheFirstProfile) {
   QWidget* anchor = addMenu(emptyState);
   press(anchor, QPoint(20, 20));
   pump();
-  auto* menu = findBelow<ui::PopupMenu>(host.get());
+  auto* menu = findShownView<ui::PopupMenu>(host.get());
   ASSERT_TRUE(menu);
   press(menu, menu->rowRect(3).center().toPoint());
   delete emptyState;
@@ -331,13 +327,13 @@ TEST_F(AddProfileRoad, SaveInTheCustomProxyEditorStoresTheProxyAndClosesItsSheet
       CustomProxy::fromDefinition(Json{{"name", "hk"}, {"type", "socks5"}, {"server", "10.0.0.1"}, {"port", 1080}}, -1);
   auto shown = pages::openCustomProxyEditor(home, services(), proxy);
   pump();
-  ASSERT_TRUE(findBelow<pages::EditCustomProxyView>(host.get()));
+  ASSERT_TRUE(findShownView<pages::EditCustomProxyView>(host.get()));
   QWidget* save = button(currentAppLocalizations().save());
   ASSERT_TRUE(save);
   press(save, save->rect().center());
   pump();
   EXPECT_TRUE(shown.isDone());
-  EXPECT_FALSE(findBelow<pages::EditCustomProxyView>(host.get()));
+  EXPECT_FALSE(findShownView<pages::EditCustomProxyView>(host.get()));
   const auto& list = container->read(state::customProxiesProvider).data;
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 1u);
@@ -368,7 +364,7 @@ TEST_F(AddProfileRoad, ConfirmingAnInstallLinkAddsTheProfileAndLeavesTheFirstPag
     co_await adding;
   }(action.get(), url);
   pump();
-  auto* dialog = findBelow<ui::AlertDialog>(host.get());
+  auto* dialog = findShownView<ui::AlertDialog>(host.get());
   ASSERT_TRUE(dialog);
   QWidget* confirm = dialog->actionArea()->actions().back();
   // The question has its answer focused, for Return at once.
@@ -384,7 +380,7 @@ TEST_F(AddProfileRoad, ConfirmingAnInstallLinkAddsTheProfileAndLeavesTheFirstPag
   EXPECT_EQ(nav->currentRoute(), nav->routes().front());
   EXPECT_TRUE(home->isVisible());
   EXPECT_FALSE(page);
-  EXPECT_FALSE(findBelow<ui::AlertDialog>(host.get()));
+  EXPECT_FALSE(findShownView<ui::AlertDialog>(host.get()));
 }
 
 }  // namespace

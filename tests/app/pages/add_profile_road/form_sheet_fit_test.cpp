@@ -10,6 +10,7 @@
 #include "app/views/forms/named_url_form.h"
 #include "app/views/forms/rule_form.h"
 #include "tests/app/pages/profiles_custom/custom_editor_host.h"
+#include "tests/support/find_view.h"
 
 #include <QApplication>
 #include <QTest>
@@ -54,9 +55,7 @@ class FormSheetFit : public CustomEditorHost {
   }
   template <class T>
   T* shown() {
-    for (auto* w : host->findChildren<QWidget*>())
-      if (auto* f = dynamic_cast<T*>(w); f && w->isVisible()) return f;
-    return nullptr;
+    return testing_support::findShownView<T>(host.get());
   }
   void closeNavigator() {
     nav->pop();

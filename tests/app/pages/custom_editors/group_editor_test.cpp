@@ -4,7 +4,6 @@
 // nothing, a large profile is checked in a worker where only the newest
 // result reaches the page, a fresh group's hidden issues, and the icon
 // picker's sources and its forgetting of used icons.
-#include "app/views/icon_cache.h"
 #include "app/common/scheduler.h"
 #include "app/common/task_wait.h"
 #include "app/core/core_handler.h"
@@ -28,6 +27,7 @@
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/custom_issues.h"
 #include "app/views/forms/form_page.h"
+#include "tests/support/own_icon_cache.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
@@ -340,19 +340,8 @@ IconSetIcon iconOf(std::string name, std::string url) {
 }
 
 TEST_F(GroupEditor, TheIconPickerOpensTheCurrentIconsSetAndForgetsOnlyUsedIcons) {
-  // The tiles' icons come from a cache of the test's own: no address of
-  // the fixture is fetched over the network.
-  struct OwnIcons {
-    QTemporaryDir folder;
-    OwnIcons() {
-      views::IconFileCache::Options icons;
-      const std::string path = folder.path().toStdString();
-      icons.folder = [path]() -> Task<std::string> { co_return path; };
-      icons.fetch = [](std::string) -> Task<QByteArray> { co_return QByteArray(); };
-      views::setIconFileCache(std::make_unique<views::IconFileCache>(icons));
-    }
-    ~OwnIcons() { views::setIconFileCache(nullptr); }
-  } ownIcons;
+  // The tiles' icons: no address of the fixture is fetched over the network.
+  testing_support::OwnIconCache ownIcons;
   open(groupOf(1, "Proxy", {"DIRECT"}));
   const std::string used = "https://cdn.example/icons/Video.svg";
   waitFor(database->iconRecordsDao().put(used));
@@ -364,11 +353,7 @@ TEST_F(GroupEditor, TheIconPickerOpensTheCurrentIconsSetAndForgetsOnlyUsedIcons)
   other.id = 2;
   other.name = "Other";
   other.icons = {iconOf("x.png", "https://o/x.png")};
-  const std::vector<IconSet> sets{media, other};
-  state::Container pickerCells(*cells, {{&state::iconSetsProvider, [sets]() -> std::any {
-                                           return state::StoreValue<std::vector<IconSet>>{
-                                               std::make_shared<const std::vector<IconSet>>(sets), false, nullptr};
-                                         }}});
+  state::Container pickerCells(*cells, {testing_support::iconSetsHolding({media, other})});
   auto* picker = new IconPickerView(views::AppServices{pickerCells, &dialogs}, std::string("https://o/x.png"), "Video",
                                     window.get());
   for (int i = 0; i < 300 && picker->loading(); ++i) {

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include "app/database/database.h"
@@ -21,7 +20,7 @@
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
-#include "app/views/icon_cache.h"
+#include "tests/support/own_icon_cache.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
 
@@ -48,35 +47,22 @@ std::vector<state::Container::Override> oneSetOf(int count) {
   big.id = 1;
   big.name = "Big";
   big.icons = iconsNamed("big", count);
-  const std::vector<IconSet> sets{big};
   return {{&state::databaseProvider, []() -> std::any { return static_cast<db::Database*>(nullptr); }},
-          {&state::iconSetsProvider, [sets]() -> std::any {
-             return state::StoreValue<std::vector<IconSet>>{std::make_shared<const std::vector<IconSet>>(sets), false,
-                                                            nullptr};
-           }}};
+          testing_support::iconSetsHolding({big})};
 }
 
 struct IconPicker : ::testing::Test {
   ui::ScopedVirtualClock clock;
+  // The tiles' icons: no address of the fixture is fetched over the network.
+  // Declared before the host: it goes after the tiles that load from it.
+  testing_support::OwnIconCache icons;
   testing_support::ScreenHost host;
   quint64 stamp = 1000;
 
-  QTemporaryDir iconFolder;
-
-  void SetUp() override {
-    // The tiles' icons come from a cache of the test's own: no address of
-    // the fixture is fetched over the network.
-    views::IconFileCache::Options icons;
-    const std::string folder = iconFolder.path().toStdString();
-    icons.folder = [folder]() -> Task<std::string> { co_return folder; };
-    icons.fetch = [](std::string) -> Task<QByteArray> { co_return QByteArray(); };
-    views::setIconFileCache(std::make_unique<views::IconFileCache>(icons));
-    host.open({.size = {400, 600}, .navigator = false, .theme = ui::Theme::fallback()});
-  }
+  void SetUp() override { host.open({.size = {400, 600}, .navigator = false, .theme = ui::Theme::fallback()}); }
   void TearDown() override {
     host.reset();
     clock->pumpUntilIdle(kFrame);
-    views::setIconFileCache(nullptr);
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) clock->pump(kFrame);

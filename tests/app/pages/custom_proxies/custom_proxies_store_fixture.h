@@ -89,10 +89,8 @@ inline ProxyGroup group(Int id, const std::string& name, TextList members) {
 class CustomProxiesStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    QDir(QString::fromStdString(testHome())).removeRecursively();
-    QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
-    RealCoreParts parts = makeRealCore(
-        testHome(), [this] { return Task<std::string>::fromValue(tmp.path().toStdString() + "/check.yaml"); });
+    freshHome(testHome());
+    RealCoreParts parts = makeRealCore(testHome(), checkFileIn(tmp.path().toStdString()));
     service = std::move(parts.service);
     controller = std::move(parts.controller);
     startRealCore(*service, *controller);

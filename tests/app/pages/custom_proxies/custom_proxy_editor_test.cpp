@@ -36,6 +36,7 @@
 #include "app/views/error_banner.h"
 #include "app/l10n/app_localizations.h"
 #include "tests/app/features/share_links/link_core.h"
+#include "tests/support/find_view.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
 
@@ -124,10 +125,7 @@ class ProxyEditor : public testing_support::ScreenTest {
   // The views have no meta-object of their own: found by their C++ type.
   template <class T>
   std::vector<T*> below() const {
-    std::vector<T*> out;
-    for (QWidget* w : view->findChildren<QWidget*>())
-      if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
-    return out;
+    return testing_support::findViews<T>(view);
   }
   views::FormRowTextField* field(const std::string& key) {
     const QString name = QString::fromStdString(key + "-0");

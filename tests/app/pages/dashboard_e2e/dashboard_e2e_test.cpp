@@ -38,6 +38,7 @@
 #include "app/views/dashboard/dashboard_controls.h"
 #include "app/views/dashboard/dashboard_kit.h"
 #include "tests/support/e2e_app.h"
+#include "tests/support/e2e_dashboard.h"
 #include "tests/support/find_view.h"
 
 #include <QApplication>
@@ -101,10 +102,8 @@ TEST(DashboardE2e, toggle_mode_and_allow_lan_against_the_stand_in_core) {
   ASSERT_TRUE(app.start());
 
   pages::DashboardPage page(views::AppServices{cells()});
-  page.resize(500, 900);
-  page.show();
-  pages::StartToggle* toggle = page.dashboardBody()->outboundCard()->toggle();
-  ASSERT_TRUE(pumpUntil([&] { return toggle->enabled(); }, std::chrono::seconds(10)));
+  pages::StartToggle* toggle = e2e::showWithStartToggle(page);
+  ASSERT_TRUE(toggle);
   ASSERT_FALSE(cells().read(state::isStartProvider));
   EXPECT_FALSE(portOpen(mixedPort));
 
@@ -178,13 +177,9 @@ TEST(DashboardE2e, open_connections_fill_the_table_within_a_poll_closed_ones_lea
   ASSERT_TRUE(app.start());
 
   pages::DashboardPage page(views::AppServices{cells()});
-  page.resize(500, 900);
-  page.show();
-  pages::StartToggle* toggle = page.dashboardBody()->outboundCard()->toggle();
-  ASSERT_TRUE(pumpUntil([&] { return toggle->enabled(); }, std::chrono::seconds(10)));
-  toggle->toggle();
-  ASSERT_TRUE(pumpUntil([&] { return cells().read(state::isStartProvider) && portOpen(mixedPort); },
-                        std::chrono::seconds(30)));
+  pages::StartToggle* toggle = e2e::showWithStartToggle(page);
+  ASSERT_TRUE(toggle);
+  ASSERT_TRUE(e2e::pressStart(toggle, mixedPort));
 
   QWidget host;
   auto* table = new pages::ConnectionsTableCard(views::AppServices{cells()}, &host);
@@ -352,11 +347,9 @@ TEST(DashboardE2e, the_groups_card_shows_the_running_groups_and_a_tile_opens_the
   }));
   pushed.ignoreFailure();
   ASSERT_TRUE(pumpUntil([&] { return page && page->isVisible(); }, std::chrono::seconds(5)));
-  pages::StartToggle* toggle = page->dashboardBody()->outboundCard()->toggle();
-  ASSERT_TRUE(pumpUntil([&] { return toggle->enabled(); }, std::chrono::seconds(10)));
-  toggle->toggle();
-  ASSERT_TRUE(pumpUntil([&] { return cells().read(state::isStartProvider) && portOpen(mixedPort); },
-                        std::chrono::seconds(30)));
+  pages::StartToggle* toggle = e2e::pressableStartToggle(*page);
+  ASSERT_TRUE(toggle);
+  ASSERT_TRUE(e2e::pressStart(toggle, mixedPort));
 
   ASSERT_NE(page->dashboardBody()->grid(), nullptr);
   pages::ProxyGroupsCard* card = page->dashboardBody()->grid()->groupsCard();

@@ -26,6 +26,7 @@
 #include "app/ui_toolkit/values/segmented_control.h"
 #include "app/views/detail_tabs.h"
 #include "app/views/list_item.h"
+#include "tests/support/find_view.h"
 #include "tests/support/tap.h"
 #include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/mitm_modules_action.h"
@@ -232,41 +233,35 @@ TEST(MitmExchangeList, AnExchangePressedInTheConnectionSheetOpensOnTheSheet) {
   info.metadata.host = "api.example.org";
   showTrackerInfoDetail(host.home(), &cells, info, QStringLiteral("Connection details"));
   frames.settle();
-  auto shown = [&host]<class T>(T*) {
-    std::vector<T*> out;
-    for (QWidget* w : host->findChildren<QWidget*>())
-      if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) out.push_back(t);
-    return out;
-  };
-  const auto tabs = shown(static_cast<views::DetailTabs*>(nullptr));
+  const auto tabs = testing_support::findShownViews<views::DetailTabs>(host.get());
   ASSERT_EQ(tabs.size(), 1u);
   ASSERT_EQ(tabs[0]->count(), 2) << "the HTTP requests tab is offered";
   testing_support::tapCentre(tabs[0]->control()->segment(1));
   frames.settle();
-  const auto rows = shown(static_cast<views::ListItem*>(nullptr));
+  const auto rows = testing_support::findShownViews<views::ListItem>(host.get());
   ASSERT_EQ(rows.size(), 1u) << "the captured exchange is listed";
-  ui::NestedPagedSheet* sheet = shown(static_cast<ui::NestedPagedSheet*>(nullptr)).at(0);
+  ui::NestedPagedSheet* sheet = testing_support::findShownViews<ui::NestedPagedSheet>(host.get()).at(0);
   const int listHeight = tabs[0]->height();
   testing_support::tapCentre(rows[0]);
   for (int i = 0; i < 4; ++i) frames.settle();
   ASSERT_TRUE(sheet->hasPushedPages()) << "the exchange went onto the sheet";
-  const auto pages = shown(static_cast<MitmExchangeView*>(nullptr));
+  const auto pages = testing_support::findShownViews<MitmExchangeView>(host.get());
   ASSERT_EQ(pages.size(), 1u) << "the exchange's page shows";
   MitmExchangeView* page = pages[0];
   EXPECT_EQ(page->body()->state(), MitmStatusBody::State::content);
   EXPECT_GE(page->height(), listHeight) << "as tall as the page it covers";
   EXPECT_EQ(page->width(), sheet->pages()->width());
   // No second sheet (with its dimming barrier) opened over the first.
-  EXPECT_EQ(shown(static_cast<ui::NestedPagedSheet*>(nullptr)).size(), 1u);
+  EXPECT_EQ(testing_support::findShownViews<ui::NestedPagedSheet>(host.get()).size(), 1u);
   // The page's back arrow, pressed.
   QWidget* back = nullptr;
-  for (auto* b : shown(static_cast<ui::AppBarActionButton*>(nullptr)))
+  for (auto* b : testing_support::findShownViews<ui::AppBarActionButton>(host.get()))
     if (page->isAncestorOf(b) && b->data().tooltip == ui::UiLocalizations::english().back()) back = b;
   ASSERT_NE(back, nullptr);
   testing_support::tapCentre(back);
   for (int i = 0; i < 4; ++i) frames.settle();
   EXPECT_FALSE(sheet->hasPushedPages());
-  EXPECT_EQ(shown(static_cast<views::ListItem*>(nullptr)).size(), 1u) << "back at the list";
+  EXPECT_EQ(testing_support::findShownViews<views::ListItem>(host.get()).size(), 1u) << "back at the list";
 }
 
 TEST(MitmExchangeDetail, OverviewRowsAndBodyFooters) {

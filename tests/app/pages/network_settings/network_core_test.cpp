@@ -18,6 +18,7 @@
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/support/real_core.h"
 #include "tests/support/screen_host.h"
+#include "tests/support/setup_environment.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -29,17 +30,6 @@ using namespace quorvex;
 using namespace quorvex::testing;
 
 namespace {
-
-struct SetupRecordingCore : CoreHandlerInterface {
-  CoreHandlerInterface* inner = nullptr;
-  std::vector<Json> setups;
-  std::vector<CoreMethod> methods;
-  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
-    methods.push_back(method);
-    if (method == CoreMethod::configSetup) setups.push_back(arguments);
-    return inner->call(method, std::move(arguments), timeout);
-  }
-};
 
 // Keystrokes into a form row's field, as the user types them.
 void typeInto(views::FormRow* row, const QString& text) {
@@ -60,10 +50,8 @@ void waitUntil(const std::function<bool()>& done) {
 class NetworkCore : public ::testing::Test {
  protected:
   void SetUp() override {
-    QDir(QString::fromStdString(testHome())).removeRecursively();
-    QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
-    parts = makeRealCore(testHome(),
-                         [this] { return Task<std::string>::fromValue(tmp.path().toStdString() + "/check.yaml"); });
+    freshHome(testHome());
+    parts = makeRealCore(testHome(), checkFileIn(tmp.path().toStdString()));
     startRealCore(*parts.service, *parts.controller);
     recording.inner = parts.service.get();
     std::vector<state::Container::Override> overrides = state::buildAppStateOverrides(state::AppState{});
@@ -103,7 +91,7 @@ class NetworkCore : public ::testing::Test {
 
   QTemporaryDir tmp;
   RealCoreParts parts;
-  SetupRecordingCore recording;
+  RecordingCore recording;
   std::unique_ptr<state::Container> cells;
   testing_support::ScopedDialogs dialogs;
   testing_support::ScreenHost host;
@@ -158,19 +146,7 @@ TEST_F(NetworkCore, TheChosenUserAgentAppearsAsGlobalUaInTheAppliedConfig) {
   f.close();
 
   ActionContext ctx(*cells);
-  state::Container* c = cells.get();
-  SetupEnvironment env = SetupEnvironment::defaults(*cells);
-  env.profiles = [url] { return std::vector<Profile>{url}; };
-  env.putProfile = [](const Profile&) {};
-  env.setupState = [url, c](std::optional<Int>) {
-    return Task<SetupState>::fromValue(state::profileSetupState(
-        url.id, url, state::setupOverrides(url, c->read(state::patchDirarConfigProvider))));
-  };
-  env.selectedMap = [] { return TextMap{}; };
-  env.updateTraffic = [] { return Task<void>::done(); };
-  env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
-  env.restartCore = [] { return Task<bool>::fromValue(true); };
-  SetupAction setup(ctx, std::move(env));
+  SetupAction setup(ctx, testing_support::oneProfileSetupEnvironment(*cells, url));
   SetupAction::ApplyOptions o;
   o.force = true;
   ASSERT_TRUE(waitFor(setup.applyProfile(o), std::chrono::seconds(30)));
@@ -211,9 +187,7 @@ TEST_F(NetworkCore, AListedWifiNameStopsTheListenersAndDeletingItOnThePageStarts
   };
   env.onNetworkChange = [](const QStringList&) {};
   ConnectivityManager connectivity(*cells, std::move(env));
-  auto saw = [this](CoreMethod m) {
-    return std::count(recording.methods.begin(), recording.methods.end(), m);
-  };
+  auto saw = [this](CoreMethod m) { return recording.count(m); };
 
   changes.add({"wifi"});
   waitUntil([&] { return saw(CoreMethod::listenerStop) > 0; });

@@ -19,6 +19,7 @@
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/support/real_core.h"
 #include "tests/support/pump_until.h"
+#include "tests/support/setup_environment.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -45,11 +46,9 @@ bool pumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds
 }
 
 TEST(ExtendApplyRealCore, ApplyNowKeepsTheBusyLineThenSaysAppliedAndAFailureKeepsTheButton) {
-  QDir(QString::fromStdString(testHome())).removeRecursively();
-  QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
+  freshHome(testHome());
   QTemporaryDir tmp;
-  RealCoreParts parts = makeRealCore(
-      testHome(), [&tmp] { return Task<std::string>::fromValue(tmp.path().toStdString() + "/check.yaml"); });
+  RealCoreParts parts = makeRealCore(testHome(), checkFileIn(tmp.path().toStdString()));
   startRealCore(*parts.service, *parts.controller);
   auto database = std::make_unique<db::Database>(tmp.filePath("database.sqlite").toStdString());
   {
@@ -76,18 +75,7 @@ TEST(ExtendApplyRealCore, ApplyNowKeepsTheBusyLineThenSaysAppliedAndAFailureKeep
     waitFor(cells.notifier(state::profilesProvider).put(profile));
     cells.notifier(state::currentProfileIdProvider).setValue(profile.id);
 
-    SetupEnvironment env = SetupEnvironment::defaults(cells);
-    env.profiles = [profile] { return std::vector<Profile>{profile}; };
-    env.putProfile = [](const Profile&) {};
-    env.setupState = [profile, &cells](std::optional<Int>) {
-      return Task<SetupState>::fromValue(state::profileSetupState(
-          profile.id, profile, state::setupOverrides(profile, cells.read(state::patchDirarConfigProvider))));
-    };
-    env.selectedMap = [] { return TextMap{}; };
-    env.updateTraffic = [] { return Task<void>::done(); };
-    env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
-    env.restartCore = [] { return Task<bool>::fromValue(true); };
-    setup = std::make_unique<SetupAction>(ctx, std::move(env));
+    setup = std::make_unique<SetupAction>(ctx, testing_support::oneProfileSetupEnvironment(cells, profile));
 
     QWidget host;
     new ui::Theme(&host, ui::ThemeData::make());

@@ -25,6 +25,7 @@
 #include "app/views/scaffold.h"
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/app/ui_toolkit/rows/rows_test_support.h"
+#include "tests/support/find_view.h"
 #include "tests/support/tap.h"
 
 #include <QApplication>
@@ -42,13 +43,7 @@ using namespace std::chrono_literals;
 using testing::ScriptedCore;
 using testing::testHome;
 
-template <class T>
-std::vector<T*> viewsOf(QWidget* root) {
-  std::vector<T*> out;
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(w); t && w->isVisible()) out.push_back(t);
-  return out;
-}
+using testing_support::findShownViews;
 
 struct ExtendPage : ::testing::Test {
   VirtualScheduler vs;
@@ -141,7 +136,8 @@ struct ExtendPage : ::testing::Test {
     auto* view = new ExtendView(views::AppServices{*cells}, profile.id, host.get());
     view->setGeometry(host->rect());
     host->show();
-    EXPECT_TRUE(until([&] { return view->standard() && viewsOf<views::RuleItem>(view).size() == addedRules().size(); }));
+    EXPECT_TRUE(until(
+        [&] { return view->standard() && findShownViews<views::RuleItem>(view).size() == addedRules().size(); }));
     return view;
   }
   // Moves the pointer onto the control, then presses it.
@@ -151,12 +147,12 @@ struct ExtendPage : ::testing::Test {
     settle();
   }
   ui::AppBarActionButton* headerButton(QWidget* root, const QString& tooltip) {
-    for (ui::AppBarActionButton* b : viewsOf<ui::AppBarActionButton>(root))
+    for (ui::AppBarActionButton* b : findShownViews<ui::AppBarActionButton>(root))
       if (b->data().tooltip == tooltip) return b;
     return nullptr;
   }
   views::RuleItem* rowOf(QWidget* root, const std::string& raw) {
-    for (views::RuleItem* r : viewsOf<views::RuleItem>(root))
+    for (views::RuleItem* r : findShownViews<views::RuleItem>(root))
       if (r->args().rule.rawValue() == raw) return r;
     return nullptr;
   }
@@ -283,7 +279,7 @@ TEST_F(ExtendPage, TheGlobalPageSearchesAndAMouseDragInSortModeReorders) {
   page->setGeometry(host->rect());
   host->show();
   views::ListEditorPageBase* editor = page->editor();
-  ASSERT_TRUE(until([&] { return !editor->loading() && viewsOf<views::RuleItem>(page).size() == 3u; }));
+  ASSERT_TRUE(until([&] { return !editor->loading() && findShownViews<views::RuleItem>(page).size() == 3u; }));
   const auto stored = [&] {
     std::vector<std::string> out;
     const auto& v = cells->read(state::globalRulesProvider);
@@ -304,7 +300,7 @@ TEST_F(ExtendPage, TheGlobalPageSearchesAndAMouseDragInSortModeReorders) {
   EXPECT_EQ(shown(), std::vector<std::string>{"DOMAIN,alpha.com,DIRECT"});
   clock->pumpFor(17ms);
   QCoreApplication::processEvents();
-  EXPECT_EQ(viewsOf<views::RuleItem>(page).size(), 1u) << "the unsearched list leaves the screen at once";
+  EXPECT_EQ(findShownViews<views::RuleItem>(page).size(), 1u) << "the unsearched list leaves the screen at once";
   editor->handleSearch(QStringLiteral("direct gamma"));
   EXPECT_EQ(shown(), std::vector<std::string>{"DOMAIN-SUFFIX,gamma.org,DIRECT"});
   editor->handleSearch(QStringLiteral("direct"));
@@ -314,7 +310,7 @@ TEST_F(ExtendPage, TheGlobalPageSearchesAndAMouseDragInSortModeReorders) {
   EXPECT_TRUE(editor->searching());
   editor->handleSearch(QString());
   EXPECT_EQ(shown(), before);
-  ASSERT_TRUE(until([&] { return viewsOf<views::RuleItem>(page).size() == 3u; }));
+  ASSERT_TRUE(until([&] { return findShownViews<views::RuleItem>(page).size() == 3u; }));
   EXPECT_EQ(stored(), before) << "searching writes nothing";
 
   // Sort mode, then the first row dragged below the third by the mouse.

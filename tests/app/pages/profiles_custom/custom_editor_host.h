@@ -7,6 +7,7 @@
 #include "app/views/app_services.h"
 #include "tests/app/actions_profiles/profiles_fixture.h"
 #include "tests/support/screen_host.h"
+#include "tests/support/setup_environment.h"
 
 #include <memory>
 
@@ -16,11 +17,7 @@ class CustomEditorHost : public ProfilesFixture {
  protected:
   // After ProfilesFixture::SetUp().
   void openHost(testing_support::ScreenHostOptions window = {.navigator = false}) {
-    SetupEnvironment env = SetupEnvironment::defaults(*container);
-    env.updateTraffic = [] { return Task<void>::done(); };
-    env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
-    env.restartCore = [] { return Task<bool>::fromValue(true); };
-    setup = std::make_unique<SetupAction>(*ctx, std::move(env));
+    setup = std::make_unique<SetupAction>(*ctx, testing_support::quietSetupEnvironment(*container));
     ProfilesEnvironment penv = action->environment();
     action = std::make_unique<ProfilesAction>(*ctx, std::move(penv), setup.get());
     ProfilesAction* a = action.get();

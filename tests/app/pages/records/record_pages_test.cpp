@@ -23,6 +23,7 @@
 #include "app/ui_toolkit/layout/measure.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/tonal/chip.h"
+#include "tests/support/find_view.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/text_recorder.h"
 
@@ -40,13 +41,7 @@
 namespace quorvex::pages {
 namespace {
 
-template <class T>
-std::vector<T*> viewsOf(QWidget* root) {
-  std::vector<T*> out;
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
-  return out;
-}
+using testing_support::findViews;
 
 class FailingCore : public CoreHandlerInterface {
  public:
@@ -94,7 +89,7 @@ TEST(RecordPages, ALoggedRoutingLineShowsItsPartsAndALevelChipFilters) {
   ASSERT_EQ(page->shown()->size(), 2u);
   page->feed()->view()->relayout();
   std::vector<QString> bodies;
-  for (LogItem* item : viewsOf<LogItem>(page)) bodies.push_back(item->bodyText());
+  for (LogItem* item : findViews<LogItem>(page)) bodies.push_back(item->bodyText());
   EXPECT_NE(std::find(bodies.begin(), bodies.end(),
                       QStringLiteral("203.0.113.5:443\nGeoIP(LAN) → Proxy\nTCP  ·  10.0.0.2:51000  ·  client.exe")),
             bodies.end());
@@ -102,7 +97,7 @@ TEST(RecordPages, ALoggedRoutingLineShowsItsPartsAndALevelChipFilters) {
 
   // A chip inside a card adds its level through the page's scope.
   LogItem* warning = nullptr;
-  for (LogItem* item : viewsOf<LogItem>(page))
+  for (LogItem* item : findViews<LogItem>(page))
     if (item->log()->logLevel == LogLevel::warning) warning = item;
   ASSERT_NE(warning, nullptr);
   views::RecordFilterScope::add(warning, RecordFilter{RecordFacetKind::level, "warning"});
@@ -179,7 +174,7 @@ TEST(RecordPages, LevelChipsOnAndOffKeepEveryLevelAndACardsLabelFilters) {
   };
   // A press on the chip as a person makes it: the pointer moves there, then clicks.
   auto tap = [&h, page](const QString& label) {
-    for (auto* chip : viewsOf<ui::Chip>(page->recordBody()->strip()))
+    for (auto* chip : findViews<ui::Chip>(page->recordBody()->strip()))
       if (chip->isVisible() && chip->label() && chip->label()->text() == label) {
         const QPoint at = chip->mapTo(&h.window, chip->rect().center());
         QTest::mouseMove(h.window.windowHandle(), at);
@@ -208,8 +203,8 @@ TEST(RecordPages, LevelChipsOnAndOffKeepEveryLevelAndACardsLabelFilters) {
   }
   // The level label of a card, pressed.
   views::RecordLabel* level = nullptr;
-  for (LogItem* item : viewsOf<LogItem>(page))
-    for (auto* l : viewsOf<views::RecordLabel>(item))
+  for (LogItem* item : findViews<LogItem>(page))
+    for (auto* l : findViews<views::RecordLabel>(item))
       if (l->isVisible() && l->text() == QStringLiteral("warning")) level = l;
   ASSERT_NE(level, nullptr);
   const QPoint at = level->mapTo(&h.window, level->rect().center());
@@ -244,7 +239,7 @@ TEST(RecordPages, TheDnsPageShowsATableFrom720AndTheSourceColumnFrom1000) {
     EXPECT_EQ(page->frame()->showsTable(), c.table) << c.width;
     page->frame()->body()->show();
     std::size_t cards = 0;
-    for (DnsQueryItem* item : viewsOf<DnsQueryItem>(page)) cards += item->isVisibleTo(&h.window);
+    for (DnsQueryItem* item : findViews<DnsQueryItem>(page)) cards += item->isVisibleTo(&h.window);
     EXPECT_EQ(cards, c.table ? 0u : 1u) << c.width;
     if (c.table) {
       EXPECT_EQ(page->frame()->table()->columns.size(), c.columns) << c.width;
@@ -428,7 +423,7 @@ TEST(RecordPages, LeavingTheEndPausesFollowingAndReachingItResumes) {
 // the list's viewport, below the keyword strip.
 LogItem* newestCard(LogsView* page) {
   if (!page->shown() || page->shown()->empty()) return nullptr;
-  for (LogItem* item : viewsOf<LogItem>(page))
+  for (LogItem* item : findViews<LogItem>(page))
     if (item->isVisible() && item->log() == page->shown()->back()) return item;
   return nullptr;
 }
@@ -480,8 +475,8 @@ TEST(RecordPages, AfterALevelLabelIsPressedTheNewestCardStaysInSight) {
     // The label of a warning card on screen, pressed as a person does.
     ui::ScrollView* list = page->feed()->view();
     views::RecordLabel* level = nullptr;
-    for (LogItem* item : viewsOf<LogItem>(page))
-      for (auto* l : viewsOf<views::RecordLabel>(item))
+    for (LogItem* item : findViews<LogItem>(page))
+      for (auto* l : findViews<views::RecordLabel>(item))
         if (!level && l->isVisible() && l->text() == QStringLiteral("warning") &&
             QRect(l->mapTo(list, QPoint()), l->size()).intersects(list->rect()))
           level = l;
@@ -605,9 +600,9 @@ TEST(RecordPages, FilterChipsMadeAnewKeepTheirPlaceInTabAndTheKeys) {
     for (QWidget* w = strip->nextInFocusChain(); w && w != strip && out.size() < 4; w = w->nextInFocusChain()) {
       if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible()) continue;
       if (w == row) out.push_back("row");
-      for (auto* chip : viewsOf<ui::Chip>(strip))
+      for (auto* chip : findViews<ui::Chip>(strip))
         if (chip == w || chip->isAncestorOf(w))
-          for (auto* text : viewsOf<ui::StyledText>(chip)) out.push_back(text->text());
+          for (auto* text : findViews<ui::StyledText>(chip)) out.push_back(text->text());
     }
     return out;
   };
@@ -628,9 +623,9 @@ TEST(RecordPages, FilterChipsMadeAnewKeepTheirPlaceInTabAndTheKeys) {
   ASSERT_NE(now, nullptr) << "the keys fell to nowhere with the old chip";
   ASSERT_TRUE(strip->isAncestorOf(now));
   bool onUdp = false;
-  for (auto* chip : viewsOf<ui::Chip>(strip))
+  for (auto* chip : findViews<ui::Chip>(strip))
     if (chip == now || chip->isAncestorOf(now))
-      for (auto* text : viewsOf<ui::StyledText>(chip)) onUdp = text->text() == "UDP";
+      for (auto* text : findViews<ui::StyledText>(chip)) onUdp = text->text() == "UDP";
   EXPECT_TRUE(onUdp) << "the keys are on the second chip, UDP";
 }
 }  // namespace

@@ -28,6 +28,7 @@
 #include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/views/record_feed_list.h"
 #include "app/views/record_views.h"
+#include "tests/support/find_view.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
 
@@ -45,21 +46,8 @@
 namespace quorvex::pages {
 namespace {
 
-template <class T>
-std::vector<T*> allViewsOf(QWidget* root) {
-  std::vector<T*> out;
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
-  return out;
-}
-
-template <class T>
-std::vector<T*> shownViewsOf(QWidget* root) {
-  std::vector<T*> out;
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) out.push_back(t);
-  return out;
-}
+using testing_support::findShownViews;
+using testing_support::findViews;
 
 using Hosts = std::vector<std::string>;
 
@@ -139,7 +127,7 @@ struct RequestsHost {
     QTest::mouseClick(window.windowHandle(), button, {}, p);
   }
   ui::PopupMenu* openMenu() {
-    auto menus = shownViewsOf<ui::PopupMenu>(&window);
+    auto menus = findShownViews<ui::PopupMenu>(&window);
     return menus.empty() ? nullptr : menus.back();
   }
   // Presses the menu's entry with that label.
@@ -156,7 +144,7 @@ struct RequestsHost {
   }
   // The shown table rows, top to bottom.
   std::vector<views::RecordTableRow*> rows() {
-    auto out = shownViewsOf<views::RecordTableRow>(page);
+    auto out = findShownViews<views::RecordTableRow>(page);
     std::sort(out.begin(), out.end(), [this](QWidget* a, QWidget* b) {
       return a->mapTo(&window, QPoint()).y() < b->mapTo(&window, QPoint()).y();
     });
@@ -166,14 +154,14 @@ struct RequestsHost {
   std::vector<std::string> hosts() {
     std::vector<std::string> out;
     for (auto* row : rows())
-      for (auto* text : allViewsOf<views::RecordLineText>(row))
+      for (auto* text : findViews<views::RecordLineText>(row))
         if (text->text().endsWith(QStringLiteral(".example"))) out.push_back(text->text().toStdString());
     return out;
   }
   // Opens the title's menu and presses the entry with that label.
   bool switchTo(const QString& label) {
     ui::PopupAnchor* title = nullptr;
-    for (auto* a : shownViewsOf<ui::PopupAnchor>(page))
+    for (auto* a : findShownViews<ui::PopupAnchor>(page))
       if (a->control() && (!title || a->mapTo(&window, QPoint()).x() < title->mapTo(&window, QPoint()).x())) title = a;
     if (!title) return false;
     click(title->control(), title->control()->rect().center());
@@ -183,7 +171,8 @@ struct RequestsHost {
   // The connections' texts on screen, rows or cards.
   std::size_t shownTargets() {
     std::size_t n = 0;
-    for (auto* text : shownViewsOf<views::RecordLineText>(page)) n += text->text().contains(QStringLiteral(".example"));
+    for (auto* text : findShownViews<views::RecordLineText>(page))
+      n += text->text().contains(QStringLiteral(".example"));
     return n;
   }
   void answerWithBuffer() {
@@ -222,7 +211,7 @@ struct RequestsHost {
 TEST(RequestsPage, TheTitleMenuSwitchesTheFeed) {
   RequestsHost h;
   ASSERT_EQ(h.page->feed(), RequestFeed::recent);
-  auto anchors = shownViewsOf<ui::PopupAnchor>(h.page);
+  auto anchors = findShownViews<ui::PopupAnchor>(h.page);
   // The title's is the leftmost of the bar's menus.
   ui::PopupAnchor* title = nullptr;
   for (auto* a : anchors)
@@ -246,7 +235,7 @@ TEST(RequestsPage, TheFeedSwitchOpensWhileSearchingAndTheSearchCarriesOver) {
   RequestsHost h(RequestFeed::recent);
   ASSERT_EQ(h.hosts().size(), 3u);
   QWidget* search = nullptr;
-  for (auto* b : shownViewsOf<ui::AppBarActionButton>(h.page))
+  for (auto* b : findShownViews<ui::AppBarActionButton>(h.page))
     if (b->data().tooltip == QStringLiteral("Search")) search = b;
   ASSERT_NE(search, nullptr);
   h.click(search, search->rect().center());
@@ -305,12 +294,12 @@ TEST(RequestsPage, ARecentRowShowsTheTrafficOfItsRequestNow) {
   RequestsHost h(RequestFeed::recent);
   auto rowOf = [&h](const std::string& host) -> views::RecordTableRow* {
     for (auto* row : h.rows())
-      for (auto* text : allViewsOf<views::RecordLineText>(row))
+      for (auto* text : findViews<views::RecordLineText>(row))
         if (text->text().toStdString() == host) return row;
     return nullptr;
   };
   auto shows = [](views::RecordTableRow* row, const QString& figure) {
-    for (auto* text : allViewsOf<views::RecordLineText>(row))
+    for (auto* text : findViews<views::RecordLineText>(row))
       if (text->text() == figure) return true;
     return false;
   };
@@ -413,7 +402,7 @@ TEST(RequestsPage, AHeaderCellSortsInThreeSteps) {
         ASSERT_NE(cell, nullptr);
         QPoint at = cell->rect().center();
         if (onTitle) {
-          const auto titles = allViewsOf<views::RecordLineText>(cell);
+          const auto titles = findViews<views::RecordLineText>(cell);
           ASSERT_EQ(titles.size(), 1u);
           at = titles[0]->mapTo(cell, titles[0]->rect().center());
         }
@@ -489,7 +478,7 @@ TEST(RequestsPage, AGroupedRowOpensItsMenuByPressAndByKey) {
       h.page->filters().setGrouping(RecordGrouping::host);
       h.settle();
       if (feed == RequestFeed::live) h.answerWithBuffer();
-      std::vector<ui::CollapsibleHeader*> headers = shownViewsOf<ui::CollapsibleHeader>(h.page);
+      std::vector<ui::CollapsibleHeader*> headers = findShownViews<ui::CollapsibleHeader>(h.page);
       ASSERT_FALSE(headers.empty());
       h.click(headers.front(), headers.front()->rect().center());
       h.settle();
@@ -529,13 +518,13 @@ TEST(RequestsPage, LiveRowsAreKeptByTheirConnectionAndUpdated) {
   auto rowsByHost = [&h] {
     std::map<std::string, QPointer<views::RecordTableRow>> out;
     for (auto* row : h.rows())
-      for (auto* text : allViewsOf<views::RecordLineText>(row))
+      for (auto* text : findViews<views::RecordLineText>(row))
         if (text->text().endsWith(QStringLiteral(".example"))) out[text->text().toStdString()] = row;
     return out;
   };
   auto texts = [](views::RecordTableRow* row) {
     QStringList out;
-    for (auto* text : allViewsOf<views::RecordLineText>(row)) out << text->text();
+    for (auto* text : findViews<views::RecordLineText>(row)) out << text->text();
     return out;
   };
   const auto before = rowsByHost();
@@ -552,7 +541,7 @@ TEST(RequestsPage, LiveRowsAreKeptByTheirConnectionAndUpdated) {
     EXPECT_TRUE(texts(after.at(host)).contains(QStringLiteral("5MB"))) << texts(after.at(host)).join(" ").toStdString();
   }
   EXPECT_NE(after.at("b.example"), before.at("b.example")) << "drawn anew with its MITM label";
-  EXPECT_EQ(allViewsOf<views::RecordLabel>(after.at("b.example")).size(), 1u);
+  EXPECT_EQ(findViews<views::RecordLabel>(after.at("b.example")).size(), 1u);
 }
 
 // "Close connection" reads the list again at once, somewhere between two
@@ -596,7 +585,7 @@ TEST(RequestsPage, AfterClosingAConnectionTheOthersKeepTheirSpeeds) {
 
   views::RecordTableRow* row = nullptr;
   for (auto* r : h.rows())
-    for (auto* text : allViewsOf<views::RecordLineText>(r))
+    for (auto* text : findViews<views::RecordLineText>(r))
       if (text->text() == QStringLiteral("b.example")) row = r;
   ASSERT_NE(row, nullptr);
   vs.advance(std::chrono::milliseconds(600));
@@ -625,7 +614,7 @@ TEST(RequestsPage, ARowTakenOverShowsTheNewExitInItsChipAndFiltersByIt) {
   RequestsHost h(RequestFeed::live);
   views::RecordTableRow* row = nullptr;
   for (auto* r : h.rows())
-    for (auto* text : allViewsOf<views::RecordLineText>(r))
+    for (auto* text : findViews<views::RecordLineText>(r))
       if (text->text() == QStringLiteral("b.example")) row = r;
   ASSERT_NE(row, nullptr);
   const auto& table = *h.page->frame()->table();
@@ -643,8 +632,8 @@ TEST(RequestsPage, ARowTakenOverShowsTheNewExitInItsChipAndFiltersByIt) {
     return taken;
   };
   QPointer<QWidget> cell = row->cells()->cell(exit);
-  ASSERT_EQ(allViewsOf<ui::TonalChip>(cell).size(), 1u);
-  QPointer<ui::TonalChip> chip = allViewsOf<ui::TonalChip>(cell).front();
+  ASSERT_EQ(findViews<ui::TonalChip>(cell).size(), 1u);
+  QPointer<ui::TonalChip> chip = findViews<ui::TonalChip>(cell).front();
   EXPECT_EQ(chip->label(), QStringLiteral("DIRECT"));
   const int narrow = cell->width();
 
@@ -661,13 +650,13 @@ TEST(RequestsPage, ARowTakenOverShowsTheNewExitInItsChipAndFiltersByIt) {
   EXPECT_EQ(h.page->filters().filters(), (std::vector<RecordFilter>{RecordFilter{RecordFacetKind::proxy, longer}}));
 
   ASSERT_TRUE(takeOver("10", {}));
-  EXPECT_TRUE(allViewsOf<ui::TonalChip>(row->cells()->cell(exit)).empty());
+  EXPECT_TRUE(findViews<ui::TonalChip>(row->cells()->cell(exit)).empty());
   auto* dash = dynamic_cast<views::RecordLineText*>(row->cells()->cell(exit));
   ASSERT_NE(dash, nullptr);
   EXPECT_EQ(dash->text(), QStringLiteral("\u2014"));
   ASSERT_TRUE(takeOver("11", {"DIRECT"}));
-  ASSERT_EQ(allViewsOf<ui::TonalChip>(row->cells()->cell(exit)).size(), 1u);
-  EXPECT_EQ(allViewsOf<ui::TonalChip>(row->cells()->cell(exit)).front()->label(), QStringLiteral("DIRECT"));
+  ASSERT_EQ(findViews<ui::TonalChip>(row->cells()->cell(exit)).size(), 1u);
+  EXPECT_EQ(findViews<ui::TonalChip>(row->cells()->cell(exit)).front()->label(), QStringLiteral("DIRECT"));
 }
 
 // Across polls, rows go with the connections that close, come for the new
@@ -677,7 +666,7 @@ TEST(RequestsPage, LiveRowsFollowConnectionsThatCloseAndOpen) {
   RequestsHost h(RequestFeed::live);
   auto rowOf = [&h](const std::string& host) -> views::RecordTableRow* {
     for (auto* row : h.rows())
-      for (auto* text : allViewsOf<views::RecordLineText>(row))
+      for (auto* text : findViews<views::RecordLineText>(row))
         if (text->text().toStdString() == host) return row;
     return nullptr;
   };
@@ -724,7 +713,7 @@ TEST(RequestsPage, LiveRowsFollowTheListThroughPollsThatKeepOrMoveTheOrder) {
     ASSERT_EQ(rows.size(), list.size()) << "poll " << step;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       QStringList texts;
-      for (auto* text : allViewsOf<views::RecordLineText>(rows[i])) texts << text->text();
+      for (auto* text : findViews<views::RecordLineText>(rows[i])) texts << text->text();
       EXPECT_TRUE(texts.contains(QString::fromStdString(list[i]->metadata.host))) << "poll " << step << " row " << i;
       // A row that moved with its connection unchanged takes its new place's stripe.
       EXPECT_EQ(rows[i]->striped(), i % 2 == 1) << "poll " << step << " row " << i;
@@ -772,7 +761,7 @@ TEST(RequestsPage, LiveKeysFollowTheirConnectionsThroughOrderChanges) {
       if (*query) {
         EXPECT_NE(h.page->shown(), h.page->live().records()) << name;
       }
-      auto lists = allViewsOf<ui::KeyedAnimatedList>(h.page);
+      auto lists = findViews<ui::KeyedAnimatedList>(h.page);
       ASSERT_EQ(lists.size(), 1u) << name;
       std::vector<QString> want, keys;
       std::set<std::string> seen;
@@ -785,7 +774,7 @@ TEST(RequestsPage, LiveKeysFollowTheirConnectionsThroughOrderChanges) {
       ASSERT_EQ(rows.size(), want.size()) << name;
       for (std::size_t i = 0; i < rows.size(); ++i) {
         QStringList texts;
-        for (auto* text : allViewsOf<views::RecordLineText>(rows[i])) texts << text->text();
+        for (auto* text : findViews<views::RecordLineText>(rows[i])) texts << text->text();
         EXPECT_TRUE(texts.contains(QStringLiteral("h%1.example").arg(want[i]))) << name << " row " << i;
       }
     }
@@ -941,8 +930,8 @@ TEST(RequestsPage, LiveCardsAreKeptByTheirConnectionAndUpdated) {
   ASSERT_FALSE(h.page->frame()->table()) << "cards below the table's width";
   auto cardsByHost = [&h] {
     std::map<std::string, QPointer<views::RecordListItem>> out;
-    for (auto* card : shownViewsOf<views::RecordListItem>(h.page))
-      for (auto* text : allViewsOf<views::RecordLineText>(card))
+    for (auto* card : findShownViews<views::RecordListItem>(h.page))
+      for (auto* text : findViews<views::RecordLineText>(card))
         if (text->text().startsWith(QStringLiteral("a.example")) || text->text().startsWith(QStringLiteral("b.example")) ||
             text->text().startsWith(QStringLiteral("c.example")))
           out[text->text().section(QLatin1Char(':'), 0, 0).toStdString()] = card;
@@ -961,7 +950,7 @@ TEST(RequestsPage, LiveCardsAreKeptByTheirConnectionAndUpdated) {
     EXPECT_EQ(after.at(host), before.at(host)) << host << " kept";
   }
   EXPECT_NE(after.at("b.example"), before.at("b.example")) << "drawn anew with its MITM label";
-  EXPECT_EQ(allViewsOf<views::RecordLabel>(after.at("b.example")).size(), 1u);
+  EXPECT_EQ(findViews<views::RecordLabel>(after.at("b.example")).size(), 1u);
 }
 
 // A kept card shows the new speeds and age in place, its header placed
@@ -981,7 +970,7 @@ TEST(RequestsPage, ALiveCardTakesTheNewFiguresInPlace) {
   window.resize(600, 900);
   window.show();
   QApplication::processEvents();
-  auto header = [card] { return allViewsOf<views::RecordHeader>(card).at(0); };
+  auto header = [card] { return findViews<views::RecordHeader>(card).at(0); };
   const QString ageBefore = dynamic_cast<views::RecordLineText*>(header()->leading()->at(0))->text();
 
   TrackerInfo moved = *was;
@@ -1009,7 +998,7 @@ TEST(RequestsPage, ALiveCardsAgeIsInTheLanguageLoaded) {
   args.now = trackerStartTime(*info).addSecs(125);
   auto ageOf = [&] {
     std::unique_ptr<QWidget> card(trackerInfoItem(info, args));
-    return dynamic_cast<views::RecordLineText*>(allViewsOf<views::RecordHeader>(card.get()).at(0)->leading()->at(0))
+    return dynamic_cast<views::RecordLineText*>(findViews<views::RecordHeader>(card.get()).at(0)->leading()->at(0))
         ->text();
   };
   struct Restore {
@@ -1079,7 +1068,7 @@ TEST(RequestsPage, TwoThousandChurningConnectionsKeepTheirRows) {
   for (int step = 1; step <= 20; ++step) {
     SCOPED_TRACE(step);
     std::set<QString> rowKeys;
-    for (auto* row : allViewsOf<ui::KeyedRow>(h.page)) rowKeys.insert(row->key());
+    for (auto* row : findViews<ui::KeyedRow>(h.page)) rowKeys.insert(row->key());
     const std::vector<TrackerInfo> next = churningReading(step);
     std::set<QString> open;
     for (const auto& t : next) open.insert(QString::fromStdString(t.id));
@@ -1087,7 +1076,7 @@ TEST(RequestsPage, TwoThousandChurningConnectionsKeepTheirRows) {
     for (const QString& k : rowKeys) closedWithRows += !open.count(k);
     auto destroyed = std::make_shared<std::size_t>(0);
     QObject counter;
-    for (auto* row : allViewsOf<views::RecordTableRow>(h.page))
+    for (auto* row : findViews<views::RecordTableRow>(h.page))
       QObject::connect(row, &QObject::destroyed, &counter, [destroyed] { ++*destroyed; });
     showAndWait(h, next);
     ASSERT_EQ(h.page->live().records()->size(), 2000u);
@@ -1100,7 +1089,7 @@ TEST(RequestsPage, TwoThousandChurningConnectionsKeepTheirRows) {
       const auto& order = *h.page->shown();
       for (std::size_t i = 0; i + 1 < rows.size() && i < 5; ++i) {
         bool same = false;
-        for (auto* text : allViewsOf<views::RecordLineText>(rows[i]))
+        for (auto* text : findViews<views::RecordLineText>(rows[i]))
           same = same || text->text().toStdString() == order[i]->metadata.host;
         if (!same) return false;
       }
@@ -1117,7 +1106,7 @@ TEST(RequestsPage, TwoThousandChurningConnectionsKeepTheirRows) {
     // Each of the first rows shows a connection ranked at or near its place
     // (tied speeds may trade neighbours while a ranking is on its way).
     for (std::size_t i = 0; i + 1 < shown.size() && i < 5; ++i) {
-      const auto texts = allViewsOf<views::RecordLineText>(shown[i]);
+      const auto texts = findViews<views::RecordLineText>(shown[i]);
       bool found = false;
       for (std::size_t k = 0; k < ranked.size() && k <= i + 8; ++k)
         for (auto* text : texts) found = found || text->text().toStdString() == ranked[k]->metadata.host;
@@ -1125,10 +1114,10 @@ TEST(RequestsPage, TwoThousandChurningConnectionsKeepTheirRows) {
                          << ranked[i]->metadata.host;
     }
     for (auto* row : shown)
-      for (auto* text : allViewsOf<views::RecordLineText>(row))
+      for (auto* text : findViews<views::RecordLineText>(row))
         if (text->text().startsWith(QStringLiteral("h")) && text->text().endsWith(QStringLiteral(".example"))) {
           const int host = text->text().mid(1).section(QLatin1Char('.'), 0, 0).toInt();
-          const auto chips = allViewsOf<ui::TonalChip>(row);
+          const auto chips = findViews<ui::TonalChip>(row);
           ASSERT_EQ(chips.size(), 1u);
           EXPECT_EQ(chips.front()->label(), QStringLiteral("Node %1").arg(host % 7)) << text->text().toStdString();
         }
@@ -1170,7 +1159,7 @@ std::vector<TrackerInfo> tiedReading(int step, std::size_t n = 300) {
 }
 
 ui::KeyedAnimatedList* liveList(RequestsHost& h) {
-  const auto lists = shownViewsOf<ui::KeyedAnimatedList>(h.page);
+  const auto lists = findShownViews<ui::KeyedAnimatedList>(h.page);
   return lists.size() == 1 ? lists.front() : nullptr;
 }
 
@@ -1187,7 +1176,7 @@ void expectRowsOnScreen(RequestsHost& h, const std::string& when) {
   ASSERT_EQ(entries.size(), shown.size()) << when;
   const double rowHeight = h.page->frame()->table()->rowHeight;
   std::size_t onScreen = 0;
-  for (auto* row : shownViewsOf<ui::KeyedRow>(list)) {
+  for (auto* row : findShownViews<ui::KeyedRow>(list)) {
     if (!QRect(row->mapTo(list, QPoint()), row->size()).intersects(list->rect())) continue;
     ++onScreen;
     const auto item = list->sliver().itemOfRow(row);
@@ -1198,7 +1187,7 @@ void expectRowsOnScreen(RequestsHost& h, const std::string& when) {
     ASSERT_TRUE(hostOf.count(entries[*item].key)) << when;
     const std::string& host = hostOf[entries[*item].key];
     bool showsIt = false;
-    for (auto* text : allViewsOf<views::RecordLineText>(row)) showsIt = showsIt || text->text().toStdString() == host;
+    for (auto* text : findViews<views::RecordLineText>(row)) showsIt = showsIt || text->text().toStdString() == host;
     EXPECT_TRUE(showsIt) << when << " item " << *item << " does not show " << host;
   }
   const std::size_t fits = std::size_t(list->height() / rowHeight) - 1;
@@ -1295,7 +1284,7 @@ std::vector<TrackerInfo> echoReading(int step, std::size_t n = 2000) {
 // Opens the bar's search with the pointer and types `text` into it.
 void searchFor(RequestsHost& h, const QString& text) {
   QWidget* search = nullptr;
-  for (auto* b : shownViewsOf<ui::AppBarActionButton>(h.page))
+  for (auto* b : findShownViews<ui::AppBarActionButton>(h.page))
     if (b->data().tooltip == QStringLiteral("Search")) search = b;
   ASSERT_NE(search, nullptr);
   h.click(search, search->rect().center());
@@ -1600,7 +1589,7 @@ TEST(RequestsPage, TheRunningFeedShowsNoEmptyPanelWhileItsFirstReadingIsRanked) 
   RequestsHost h(RequestFeed::recent);
   ASSERT_TRUE(h.switchTo(QStringLiteral("Running")));
   RecordPageBody* body = nullptr;
-  for (auto* b : shownViewsOf<RecordPageBody>(h.page)) body = b;
+  for (auto* b : findShownViews<RecordPageBody>(h.page)) body = b;
   ASSERT_NE(body, nullptr);
   std::vector<TrackerInfo> reading;
   for (std::size_t i = 0; i < kRankOffLoopFrom + 100; ++i)
@@ -1629,7 +1618,7 @@ TEST(RequestsPage, ASearchOnARootPageShowsNoBackArrowThroughAFeedSwitch) {
   ASSERT_NE(ui::Route::of(h.page), nullptr);
   const auto backArrows = [&h] {
     std::size_t n = 0;
-    for (auto* b : shownViewsOf<ui::AppBarActionButton>(h.page)) n += b->data().tooltip == QStringLiteral("Back");
+    for (auto* b : findShownViews<ui::AppBarActionButton>(h.page)) n += b->data().tooltip == QStringLiteral("Back");
     return n;
   };
   EXPECT_EQ(backArrows(), 0u);
@@ -1659,7 +1648,7 @@ std::vector<std::pair<std::string, int>> recentOnScreen(RequestsHost& h) {
   if (!feed) return {};
   ui::ScrollView* list = feed->view();
   std::vector<std::pair<std::string, int>> out;
-  for (auto* text : shownViewsOf<views::RecordLineText>(list)) {
+  for (auto* text : findShownViews<views::RecordLineText>(list)) {
     if (!text->text().contains(QStringLiteral(".example"))) continue;
     const QRect at(text->mapTo(list, QPoint()), text->size());
     if (at.bottom() < 0 || at.top() >= list->height()) continue;
@@ -1820,10 +1809,10 @@ TEST(RequestsPage, ASortedColumnShowsItsTitleWhole) {
         h.settle();
         ASSERT_TRUE(h.page->frame()->sort().has_value()) << column.id.toStdString();
         cell = h.headerCell(column.id);
-        const auto texts = allViewsOf<views::RecordLineText>(cell);
+        const auto texts = findViews<views::RecordLineText>(cell);
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_FALSE(texts[0]->isCut()) << texts[0]->shownText().toStdString() << " cut at " << texts[0]->width();
-        EXPECT_EQ(shownViewsOf<ui::GlyphIcon>(cell).size(), 1u) << column.title.toStdString() << ": the arrow";
+        EXPECT_EQ(findShownViews<ui::GlyphIcon>(cell).size(), 1u) << column.title.toStdString() << ": the arrow";
       }
     }
 }

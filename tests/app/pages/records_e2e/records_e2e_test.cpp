@@ -31,7 +31,6 @@ namespace quorvex {
 namespace records_e2e {
 
 using e2e::cells;
-using e2e::listening;
 using e2e::pumpUntil;
 using namespace std::chrono_literals;
 
@@ -49,17 +48,7 @@ TEST(RecordsE2e, traffic_through_the_mixed_port_on_the_record_pages) {
   // The origin streams a body slowly until the client goes or 20 s pass.
   std::atomic<bool> stopStreaming{false};
   e2e::Origin origin;
-  origin.server.Get("/stream", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
-      if (stopStreaming || offset > 64u * 1024 * 400) {
-        sink.done();
-        return true;
-      }
-      std::this_thread::sleep_for(50ms);  // the origin's pace, on its own thread
-      const std::string chunk(64 * 1024, 'x');
-      return sink.write(chunk.data(), chunk.size());
-    });
-  });
+  origin.stream("/stream", stopStreaming, 64 * 1024, 64u * 1024 * 400);
   const int originPort = origin.serve();
   ASSERT_GT(originPort, 0);
 
@@ -80,9 +69,7 @@ TEST(RecordsE2e, traffic_through_the_mixed_port_on_the_record_pages) {
   dialogs.onBanner = [&](const std::string& text, BannerLevel level) { banners.push_back({text, level}); };
   const views::AppServices services{cells(), &dialogs};
 
-  detach(services.action(state::commonActionProvider).toggleRunning());
-  ASSERT_TRUE(pumpUntil([&] { return cells().read(state::isStartProvider) && listening(mixedPort); }, 30s));
-  ASSERT_TRUE(pumpUntil([] { return cells().read(state::coreStatusProvider) == CoreStatus::connected; }, 10s));
+  ASSERT_TRUE(e2e::startCore(mixedPort));
 
   pages::RequestsView live(services, nullptr, RequestFeed::live);
   live.resize(1280, 720);
@@ -161,8 +148,7 @@ TEST(RecordsE2e, traffic_through_the_mixed_port_on_the_record_pages) {
   ASSERT_TRUE(pumpUntil([&] { return !banners.empty(); }, 10s));
   EXPECT_EQ(banners.back(), (std::pair<std::string, BannerLevel>{"DNS cache cleared", BannerLevel::success}));
 
-  detach(services.action(state::commonActionProvider).toggleRunning());
-  EXPECT_TRUE(pumpUntil([&] { return !cells().read(state::isStartProvider) && !listening(mixedPort); }, 30s));
+  EXPECT_TRUE(e2e::stopCore(mixedPort));
 }
 
 }  // namespace records_e2e

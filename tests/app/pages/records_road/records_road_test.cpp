@@ -25,6 +25,7 @@
 #include "app/views/record_table.h"
 #include "app/views/record_views.h"
 #include "tests/support/e2e_app.h"
+#include "tests/support/find_view.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/tap.h"
 
@@ -42,16 +43,10 @@ namespace quorvex {
 namespace records_road {
 
 using e2e::cells;
-using e2e::listening;
 using e2e::pumpUntil;
 using namespace std::chrono_literals;
 
-template <class T>
-T* shownView(QWidget* root) {
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) return t;
-  return nullptr;
-}
+using testing_support::findShownView;
 
 const TrackerInfo* connectionTo(const std::shared_ptr<const std::vector<TrackerInfoPtr>>& shown, int port) {
   if (!shown) return nullptr;
@@ -90,17 +85,7 @@ struct Origin {
   int port = 0;
   Origin() {
     http.server.Get("/short", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-    http.server.Get("/stream", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
-        if (stop || offset > 64u * 1024 * 1000) {
-          sink.done();
-          return true;
-        }
-        std::this_thread::sleep_for(50ms);  // the origin's pace, on its own thread
-        const std::string chunk(16 * 1024, 'x');
-        return sink.write(chunk.data(), chunk.size());
-      });
-    });
+    http.stream("/stream", stop, 16 * 1024, 64u * 1024 * 1000);
     port = http.serve();
   }
   // A stream under way ends first.
@@ -174,15 +159,12 @@ class RecordsRoad : public ::testing::Test {
     // The window takes its size as the runner's does once it shows: the
     // home page is laid out from that.
     view_->resize(app_->window().size());
-    detach(services().action(state::commonActionProvider).toggleRunning());
-    ASSERT_TRUE(pumpUntil([&] { return cells().read(state::isStartProvider) && listening(mixedPort_); }, 30s));
-    ASSERT_TRUE(pumpUntil([] { return cells().read(state::coreStatusProvider) == CoreStatus::connected; }, 10s));
+    ASSERT_TRUE(e2e::startCore(mixedPort_));
   }
 
   void TearDown() override {
     if (!view_) return;
-    detach(services().action(state::commonActionProvider).toggleRunning());
-    pumpUntil([&] { return !cells().read(state::isStartProvider); }, 30s);
+    e2e::stopCore(mixedPort_);
   }
 
   // The page of that navigation destination, once it shows.
@@ -190,7 +172,7 @@ class RecordsRoad : public ::testing::Test {
   T* openDestination(PageLabel label) {
     cells().notifier(state::currentPageLabelProvider).setValue(label);
     T* page = nullptr;
-    pumpUntil([&] { return (page = shownView<T>(view_)) != nullptr; }, 10s);
+    pumpUntil([&] { return (page = findShownView<T>(view_)) != nullptr; }, 10s);
     return page;
   }
 

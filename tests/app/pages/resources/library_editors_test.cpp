@@ -23,6 +23,7 @@
 #include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/ui_toolkit/text_input/text_field.h"
 #include "tests/app/editor/editor_test_support.h"
+#include "tests/support/find_view.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
 #include "tests/support/tap.h"
@@ -62,13 +63,7 @@ class CompilingCore : public CoreHandlerInterface {
   std::vector<CoreMethod> calls;
 };
 
-template <class T>
-std::vector<T*> shownOf(QWidget* root) {
-  std::vector<T*> out;
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) out.push_back(t);
-  return out;
-}
+using testing_support::findShownViews;
 
 class LibraryEditors : public testing_support::ScreenTest {
  protected:
@@ -127,12 +122,12 @@ class LibraryEditors : public testing_support::ScreenTest {
   }
   // The bar button with that tooltip, on the current route.
   QWidget* barButton(QWidget* root, const QString& tip) {
-    for (auto* b : shownOf<ui::AppBarActionButton>(root))
+    for (auto* b : findShownViews<ui::AppBarActionButton>(root))
       if (b->data().tooltip == tip) return b;
     return nullptr;
   }
   bool choose(const QString& label) {
-    const auto menus = shownOf<ui::PopupMenu>(host.get());
+    const auto menus = findShownViews<ui::PopupMenu>(host.get());
     if (menus.empty()) return false;
     ui::PopupMenu* menu = menus.back();
     for (const auto& row : menu->accessibleRows())
@@ -159,7 +154,7 @@ class LibraryEditors : public testing_support::ScreenTest {
       return page && page->editorView()->controller() && page->routeSettled();
     });
     if (!page) return nullptr;
-    auto fields = shownOf<ui::TextField>(page->scaffold());
+    auto fields = findShownViews<ui::TextField>(page->scaffold());
     EXPECT_FALSE(fields.empty()) << "the title field";
     if (fields.empty()) return nullptr;
     testing_support::tapCentre(fields.front());
@@ -236,7 +231,7 @@ TEST_F(LibraryEditors, AnEditedLocalRuleProviderIsStoredAndTheEditorCloses) {
     // A press on the row opens the local provider's text.
   QWidget* row = nullptr;
   settleUntil([&] {
-    for (QWidget* w : shownOf<QWidget>(view))
+    for (QWidget* w : findShownViews<QWidget>(view))
       if (w->objectName() == QString::number(local.id)) row = w;
     return row != nullptr;
   });
@@ -289,7 +284,7 @@ TEST_F(LibraryEditors, SyncFromARowsMenuByTheKeysGivesTheFocusBackToTheRow) {
   auto* view = open(new DirarProvidersView(services()));
   const QString id = QString::number(remote[1].id);
   auto rowOf = [&]() -> QWidget* {
-    for (QWidget* w : shownOf<QWidget>(view))
+    for (QWidget* w : findShownViews<QWidget>(view))
       if (w->objectName() == id) return w;
     return nullptr;
   };
@@ -313,7 +308,7 @@ TEST_F(LibraryEditors, SyncFromARowsMenuByTheKeysGivesTheFocusBackToTheRow) {
   QApplication::sendEvent(focused, &menuEvent);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Menu);
   settle();
-  const auto menus = shownOf<ui::PopupMenu>(host.get());
+  const auto menus = findShownViews<ui::PopupMenu>(host.get());
   ASSERT_EQ(menus.size(), 1u) << "the row's menu is open";
   ASSERT_EQ(menus[0]->focusedRow(), std::optional<int>(0));
   ASSERT_EQ(menus[0]->accessibleRows().at(0).label, QStringLiteral("Sync"));
@@ -330,7 +325,7 @@ TEST_F(LibraryEditors, SyncFromARowsMenuByTheKeysGivesTheFocusBackToTheRow) {
   for (int i = 0; i < 4; ++i) settle();
   ASSERT_TRUE(rowOf());
   QWidget* now = QApplication::focusWidget();
-  EXPECT_TRUE(shownOf<ui::PopupMenu>(host.get()).empty());
+  EXPECT_TRUE(findShownViews<ui::PopupMenu>(host.get()).empty());
   EXPECT_TRUE(focusIn(rowOf())) << "the keys are on " << (now ? typeid(*now).name() : "nothing");
 }
 

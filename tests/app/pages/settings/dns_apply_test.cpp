@@ -3,6 +3,7 @@
 #include "app/pages/settings/dns_view.h"
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/support/real_core.h"
+#include "tests/support/setup_environment.h"
 
 #include <QTemporaryDir>
 
@@ -11,26 +12,14 @@ using namespace quorvex::testing;
 
 namespace {
 
-// Passes every call on to the real core and keeps the set-up arguments.
-struct SetupRecordingCore : CoreHandlerInterface {
-  CoreHandlerInterface* inner = nullptr;
-  std::vector<Json> setups;
-  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
-    if (method == CoreMethod::configSetup) setups.push_back(arguments);
-    return inner->call(method, std::move(arguments), timeout);
-  }
-};
-
 TEST(DnsApply, AnAppLevelNameserverEntryReachesTheAppliedConfig) {
-  QDir(QString::fromStdString(testHome())).removeRecursively();
-  QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
+  freshHome(testHome());
   QTemporaryDir tmp;
-  RealCoreParts parts = makeRealCore(
-      testHome(), [&tmp] { return Task<std::string>::fromValue(tmp.path().toStdString() + "/check.yaml"); });
+  RealCoreParts parts = makeRealCore(testHome(), checkFileIn(tmp.path().toStdString()));
   startRealCore(*parts.service, *parts.controller);
   {
     std::vector<state::Container::Override> overrides = state::buildAppStateOverrides(state::AppState{});
-    SetupRecordingCore recording;
+    RecordingCore recording;
     recording.inner = parts.service.get();
     CoreHandlerInterface* handler = &recording;
     overrides.push_back({&state::coreHandlerProvider, [handler] { return std::any(handler); }});
@@ -54,18 +43,7 @@ TEST(DnsApply, AnAppLevelNameserverEntryReachesTheAppliedConfig) {
     binding->add(nameserver);
     binding->commit(nameserver, TextList{"https://dns.example.test/dns-query"}, false);
 
-    SetupEnvironment env = SetupEnvironment::defaults(cells);
-    env.profiles = [url] { return std::vector<Profile>{url}; };
-    env.putProfile = [](const Profile&) {};
-    env.setupState = [url, &cells](std::optional<Int>) {
-      return Task<SetupState>::fromValue(state::profileSetupState(
-          url.id, url, state::setupOverrides(url, cells.read(state::patchDirarConfigProvider))));
-    };
-    env.selectedMap = [] { return TextMap{}; };
-    env.updateTraffic = [] { return Task<void>::done(); };
-    env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
-    env.restartCore = [] { return Task<bool>::fromValue(true); };
-    SetupAction setup(ctx, std::move(env));
+    SetupAction setup(ctx, testing_support::oneProfileSetupEnvironment(cells, url));
     SetupAction::ApplyOptions o;
     o.force = true;
     ASSERT_TRUE(waitFor(setup.applyProfile(o), std::chrono::seconds(30)));

@@ -27,6 +27,7 @@
 #include "app/views/selection_sheet.h"
 #include "tests/app/editor/editor_test_support.h"
 #include "tests/support/counting_record.h"
+#include "tests/support/find_view.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
 
@@ -41,6 +42,7 @@ namespace {
 using K = DnsOverrideKey;
 using overrides::FieldValue;
 using testing_support::CountingRecord;
+using testing_support::findView;
 
 const AppLocalizations& en() { return currentAppLocalizations(); }
 
@@ -315,12 +317,6 @@ class OverridePage : public testing_support::ScreenTest {
     return place(new OverrideView(views::AppServices{cells, &dialogs}, std::move(binding),
                                   views::NullStatusIllustration::dns));
   }
-  template <class T>
-  static T* findBelow(const QWidget* root) {
-    for (QWidget* w : root->findChildren<QWidget*>())
-      if (auto* t = dynamic_cast<T*>(w)) return t;
-    return nullptr;
-  }
   // The text input's validator of the row of `key`.
   views::ListItem::Validator inputCheckOf(OverrideView* page, KeyId key) {
     QWidget* row = page->list()->entryOf(key);
@@ -453,7 +449,7 @@ TEST_F(OverridePageInNavigator, TheAddSheetOffersTheKeysNotAddedAndIgnoresPicksA
       new OverrideView(views::AppServices{cells, &dialogs}, typed, views::NullStatusIllustration::dns), home);
   page->handleAdd();
   settle();
-  auto* sheet = findBelow<views::SelectionSheet<KeyId>>(nav);
+  auto* sheet = findView<views::SelectionSheet<KeyId>>(nav);
   ASSERT_TRUE(sheet);
   std::vector<KeyId> offered;
   for (const auto& s : sheet->args().sections) offered.insert(offered.end(), s.items.begin(), s.items.end());
@@ -482,7 +478,7 @@ TEST_F(OverridePageInNavigator, TheNtpQuickEditTakesTypingAndStoresTheMerge) {
       new OverrideView(views::AppServices{cells, &dialogs}, typed, views::NullStatusIllustration::dns), home);
   page->handleQuickEdit();
   settle();
-  auto* editor = findBelow<EditorPage>(nav);
+  auto* editor = findView<EditorPage>(nav);
   ASSERT_TRUE(editor);
   settlePolicy.workers = true;
   for (int i = 0; i < 20 && !editor->editorView(); ++i) settle();
@@ -503,7 +499,7 @@ TEST_F(OverridePageInNavigator, TheNtpQuickEditTakesTypingAndStoresTheMerge) {
   EXPECT_EQ(store->record->ntp.port, 456);
   EXPECT_EQ(store->record->ntp.server, "time.windows.com");
   EXPECT_EQ(store->record->ntpOverrideKeys, (NtpOverrideKeys{NtpOverrideKey::server, NtpOverrideKey::port}));
-  EXPECT_FALSE(findBelow<EditorPage>(nav) && findBelow<EditorPage>(nav)->isVisible());
+  EXPECT_FALSE(findView<EditorPage>(nav) && findView<EditorPage>(nav)->isVisible());
 }
 
 }  // namespace

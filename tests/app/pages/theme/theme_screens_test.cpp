@@ -11,6 +11,7 @@
 #include "app/pages/tools/tools_parts.h"
 #include "app/ui_toolkit/popups/context_menu_region.h"
 #include "app/ui_toolkit/text_input/text_field.h"
+#include "tests/support/find_view.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
 #include "app/pages/tools/theme/theme_items.h"
@@ -65,13 +66,6 @@ class ThemeScreens : public testing_support::ScreenTest {
       f(n);
       return n;
     });
-  }
-  template <class T>
-  std::vector<T*> findAll(const QWidget* root) {
-    std::vector<T*> out;
-    for (QWidget* w : root->findChildren<QWidget*>())
-      if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
-    return out;
   }
 
   state::Container cells;
@@ -278,16 +272,16 @@ TEST_F(ThemeScreens, FontSheetNamesASymbolFamilyBesideASampleInIt) {
   view->show();
   for (int i = 0; i < 20; ++i) frame();
   ASSERT_TRUE(view->installed());
-  std::vector<FontSampleLabel*> samples = findAll<FontSampleLabel>(view);
+  std::vector<FontSampleLabel*> samples = testing_support::findViews<FontSampleLabel>(view);
   ASSERT_EQ(samples.size(), 1u);
   FontSampleLabel* row = samples[0];
-  std::vector<ui::StyledText*> names = findAll<ui::StyledText>(row->name());
+  std::vector<ui::StyledText*> names = testing_support::findViews<ui::StyledText>(row->name());
   ASSERT_EQ(names.size(), 1u);
   ui::StyledText* name = names[0];
   EXPECT_EQ(name->text().toStdString(), "Symbols");
   EXPECT_FALSE(ui::DefaultTextStyle::of(name).fontFamily == QStringLiteral("Symbols"));
   EXPECT_TRUE(row->sample()->isShown());
-  std::vector<ui::StyledText*> sampleTexts = findAll<ui::StyledText>(row->sample());
+  std::vector<ui::StyledText*> sampleTexts = testing_support::findViews<ui::StyledText>(row->sample());
   ASSERT_EQ(sampleTexts.size(), 1u);
   EXPECT_EQ(sampleTexts[0]->text().toStdString(), "AaBb");
   EXPECT_TRUE(ui::DefaultTextStyle::of(sampleTexts[0]).fontFamily == QStringLiteral("Symbols"));
@@ -298,7 +292,7 @@ TEST_F(ThemeScreens, FontSheetNamesASymbolFamilyBesideASampleInIt) {
   EXPECT_LE(row->sample()->geometry().right(), row->width());
   // Alpha reads in itself; Blank has nothing to show but its name.
   std::set<QString> labelled;
-  for (FontLabel* l : findAll<FontLabel>(view)) labelled.insert(l->family());
+  for (FontLabel* l : testing_support::findViews<FontLabel>(view)) labelled.insert(l->family());
   EXPECT_EQ(labelled, (std::set<QString>{"Alpha", "Symbols"}));
   delete view;
   systemFontFamiliesReader() = previousReader;
@@ -318,7 +312,7 @@ TEST_F(ThemeScreens, ItemsWriteTheirFieldAndRebuild) {
     w->setGeometry(0, 0, 400, 300);
   }
   settle();
-  auto groupOf = [&](ThemeItem* item) { return findAll<PreviewChoiceGroupBase>(item).at(0); };
+  auto groupOf = [&](ThemeItem* item) { return testing_support::findViews<PreviewChoiceGroupBase>(item).at(0); };
   editTheme([](ThemeProps& t) { t.themeMode = ThemeMode::system; });
   settle();
   EXPECT_EQ(groupOf(mode)->selectedRow(), std::optional<std::size_t>(0));
@@ -534,7 +528,7 @@ TEST_F(ThemeScreens, SwatchesSelectAndShowTheReset) {
   EXPECT_EQ(after[0]->ring(), 1);
   EXPECT_EQ(after[1]->ring(), 0);
   // Palette swatches carry the edit and delete menu; the system one none.
-  const auto menus = findAll<ui::ContextMenuRegion>(item->swatches());
+  const auto menus = testing_support::findViews<ui::ContextMenuRegion>(item->swatches());
   ASSERT_EQ(menus.size(), 8u);
   for (auto* m : menus) EXPECT_TRUE(dynamic_cast<ColorSwatch*>(m->child())->color().has_value());
   EXPECT_EQ(after[1]->accessibleName(), QStringLiteral("#007AFF"));

@@ -21,6 +21,7 @@
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/list_item.h"
 #include "app/ui_toolkit/box_constraints.h"
+#include "tests/support/find_view.h"
 #include "tests/support/screen_host.h"
 
 #include <QApplication>
@@ -31,16 +32,20 @@
 namespace quorvex::pages {
 namespace {
 
+using testing_support::findView;
+
 // X11 keycodes (evdev + 8).
 constexpr quint32 kX11Ctrl = 37, kX11Alt = 64, kX11K = 45, kX11Esc = 9, kX11Return = 36;
 
 class ToolsScreens : public testing_support::ScreenTest {
  protected:
-  template <class T>
-  T* findBelow(const QWidget* root) {
-    for (QWidget* w : root->findChildren<QWidget*>())
-      if (auto* t = dynamic_cast<T*>(w)) return t;
-    return nullptr;
+  // The recorder opened for a binding of `action`, once it shows.
+  HotKeyRecorder* openRecorder(HotAction action) {
+    HotKeyAction binding;
+    binding.action = action;
+    detach(showHotKeyRecorder(home, views::AppServices{cells}, binding));
+    settle();
+    return findView<HotKeyRecorder>(nav);
   }
   void key(QEvent::Type type, quint32 scanCode, Qt::Key qtKey, Qt::KeyboardModifiers mods = {}) {
     QKeyEvent e(type, qtKey, mods, scanCode, 0, 0);
@@ -95,8 +100,8 @@ TEST_F(ToolsScreens, ToolsListOffsetSurvivesTheViewBeingBuiltAgain) {
     settle();
     return view;
   };
-  auto listOf = [this](ToolsView* view) {
-    auto* list = findBelow<ui::OrmellListView>(view);
+  auto listOf = [](ToolsView* view) {
+    auto* list = findView<ui::OrmellListView>(view);
     EXPECT_NE(list, nullptr);
     return list;
   };
@@ -141,7 +146,7 @@ TEST_F(ToolsScreens, TheLastRowScrollsClearOfAFloatingBarPlacedLater) {
   // The dock's height is told once the shell has laid it out.
   inset->setInset(80);
   settle();
-  auto* list = findBelow<ToolsList>(view);
+  auto* list = findView<ToolsList>(view);
   ASSERT_TRUE(list);
   ui::OrmellListView* rows = list->list();
   rows->jumpTo(rows->position().maxScrollExtent());
@@ -154,11 +159,7 @@ TEST_F(ToolsScreens, TheLastRowScrollsClearOfAFloatingBarPlacedLater) {
 }
 
 TEST_F(ToolsScreens, RecorderRecordsCtrlAltKByScanCodeAndSaves) {
-  HotKeyAction unbound;
-  unbound.action = HotAction::view;
-  detach(showHotKeyRecorder(home, views::AppServices{cells}, unbound));
-  settle();
-  auto* recorder = findBelow<HotKeyRecorder>(nav);
+  auto* recorder = openRecorder(HotAction::view);
   ASSERT_TRUE(recorder);
   EXPECT_TRUE(cells.read(state::hotKeyRecordingProvider));
   EXPECT_FALSE(recorder->hasRemove());
@@ -179,16 +180,12 @@ TEST_F(ToolsScreens, RecorderRecordsCtrlAltKByScanCodeAndSaves) {
   EXPECT_EQ(stored[0].action, HotAction::view);
   EXPECT_EQ(stored[0].key, Int(0x0007000E));
   EXPECT_EQ(stored[0].modifiers, (KeyboardModifiers{KeyboardModifier::alt, KeyboardModifier::control}));
-  EXPECT_FALSE(findBelow<HotKeyRecorder>(nav));
+  EXPECT_FALSE(findView<HotKeyRecorder>(nav));
   EXPECT_FALSE(cells.read(state::hotKeyRecordingProvider));
 }
 
 TEST_F(ToolsScreens, RecorderKAloneNeedsAModifierAndEscapeAloneCloses) {
-  HotKeyAction start;
-  start.action = HotAction::start;
-  detach(showHotKeyRecorder(home, views::AppServices{cells}, start));
-  settle();
-  auto* recorder = findBelow<HotKeyRecorder>(nav);
+  auto* recorder = openRecorder(HotAction::start);
   ASSERT_TRUE(recorder);
   key(QEvent::KeyPress, kX11K, Qt::Key_K);
   EXPECT_FALSE(recorder->saveEnabled());
@@ -201,12 +198,12 @@ TEST_F(ToolsScreens, RecorderKAloneNeedsAModifierAndEscapeAloneCloses) {
   key(QEvent::KeyPress, kX11Return, Qt::Key_Return);
   key(QEvent::KeyRelease, kX11Return, Qt::Key_Return);
   settle();
-  ASSERT_EQ(findBelow<HotKeyRecorder>(nav), recorder);
+  ASSERT_EQ(findView<HotKeyRecorder>(nav), recorder);
   EXPECT_TRUE(recorder->captureInvalid());
   EXPECT_TRUE(cells.read(state::hotKeyActionsProvider).empty());
   key(QEvent::KeyPress, kX11Esc, Qt::Key_Escape);
   settle();
-  EXPECT_FALSE(findBelow<HotKeyRecorder>(nav));
+  EXPECT_FALSE(findView<HotKeyRecorder>(nav));
   EXPECT_TRUE(cells.read(state::hotKeyActionsProvider).empty());
   EXPECT_FALSE(cells.read(state::hotKeyRecordingProvider));
 }
@@ -234,14 +231,10 @@ TEST(KeyCapLines, CapsWrapOnlyWhenTheyDoNotFit) {
 // Escape with a modifier is a key like any other: both caps show, as long as
 // the combination is held and after it is let go.
 TEST_F(ToolsScreens, RecorderShowsBothCapsOfCtrlEsc) {
-  HotKeyAction start;
-  start.action = HotAction::start;
-  detach(showHotKeyRecorder(home, views::AppServices{cells}, start));
-  settle();
-  auto* recorder = findBelow<HotKeyRecorder>(nav);
+  auto* recorder = openRecorder(HotAction::start);
   ASSERT_TRUE(recorder);
   auto caps = [&] {
-    auto* shown = findBelow<KeyCaps>(recorder);
+    auto* shown = findView<KeyCaps>(recorder);
     return shown ? shown->texts() : std::vector<QString>{};
   };
   const std::vector<QString> both{QStringLiteral("Ctrl"), QStringLiteral("Esc")};
@@ -251,7 +244,7 @@ TEST_F(ToolsScreens, RecorderShowsBothCapsOfCtrlEsc) {
   EXPECT_EQ(caps(), (std::vector<QString>{QStringLiteral("Ctrl"), QString::fromUtf8("\u2026")}));
   key(QEvent::KeyPress, kX11Esc, Qt::Key_Escape, Qt::ControlModifier);
   settle();
-  ASSERT_TRUE(findBelow<HotKeyRecorder>(nav)) << "Ctrl+Esc is recorded, it does not close the recorder";
+  ASSERT_TRUE(findView<HotKeyRecorder>(nav)) << "Ctrl+Esc is recorded, it does not close the recorder";
   EXPECT_EQ(caps(), both);
   EXPECT_TRUE(recorder->saveEnabled());
   key(QEvent::KeyRelease, kX11Esc, Qt::Key_Escape, Qt::ControlModifier);
@@ -269,11 +262,7 @@ TEST_F(ToolsScreens, RecorderShowsBothCapsOfCtrlEsc) {
 // The status line's place grows over 300 ms when a status comes, anchored
 // at the top, and shrinks back when it goes.
 TEST_F(ToolsScreens, RecorderStatusLineGrowsAndShrinksOver300ms) {
-  HotKeyAction start;
-  start.action = HotAction::start;
-  detach(showHotKeyRecorder(home, views::AppServices{cells}, start));
-  settle();
-  auto* recorder = findBelow<HotKeyRecorder>(nav);
+  auto* recorder = openRecorder(HotAction::start);
   ASSERT_TRUE(recorder);
   ASSERT_TRUE(recorder->statusSlot());
   // Frames of the clock with the layout requests they post handled.
@@ -324,11 +313,7 @@ TEST_F(ToolsScreens, RecorderShowsAConflictAndSavingMovesTheCombination) {
   start.key = 0x0007000E;
   start.modifiers = {KeyboardModifier::control, KeyboardModifier::alt};
   cells.notifier(state::hotKeyActionsProvider).setValue({start});
-  HotKeyAction view;
-  view.action = HotAction::view;
-  detach(showHotKeyRecorder(home, views::AppServices{cells}, view));
-  settle();
-  auto* recorder = findBelow<HotKeyRecorder>(nav);
+  auto* recorder = openRecorder(HotAction::view);
   ASSERT_TRUE(recorder);
   key(QEvent::KeyPress, kX11Alt, Qt::Key_Alt);
   key(QEvent::KeyPress, kX11Ctrl, Qt::Key_Control, Qt::AltModifier);

@@ -12,6 +12,7 @@
 #include "app/ui_toolkit/sheets/sheet_scroll.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
+#include "tests/support/shown_sheet.h"
 
 #include <QImage>
 #include <QPainter>
@@ -252,15 +253,7 @@ TEST_F(NullStatusTest, APanelTallerThanItsViewScrollsAndOneThatFitsDoesNot) {
   EXPECT_FALSE(wheel(-120));
 }
 
-class ShownSheet : public SheetPresentation {
- public:
-  double presentationValue() const override { return value; }
-  bool presentationClosing() const override { return false; }
-  double dragPresentation(double v) override { return value = v; }
-  void restorePresentation(double) override {}
-  void closePresentation(double) override {}
-  double value = 1.0;
-};
+using testing_support::ShownSheet;
 
 // In a sheet a tall panel's drag goes to the sheet first: up grows the sheet
 // to its top stop before the column scrolls, down at the column's top pulls

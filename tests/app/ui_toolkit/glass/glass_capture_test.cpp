@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/layer.h"
+#include "tests/support/painting.h"
 
 #include <QImage>
 #include <QPainter>
@@ -22,14 +23,7 @@ class Stripes : public QWidget {
   }
 };
 
-class Block : public QWidget {
- public:
-  Block(QWidget* parent, QColor c) : QWidget(parent), colour(c) {}
-  QColor colour;
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
-};
+using Block = testing_support::SolidBlock;
 
 // A pane that shows its backdrop as it is.
 LiquidGlassStyle clearGlass(double blur = 0) {
@@ -280,14 +274,12 @@ TEST(GlassCapture, UnchangedBandsAreCopiedWhereAllowed) {
   w.host->hostLayer();
   w.paint();
   w.host->hostLayer()->copyUnchangedBands = true;
-  right->colour = QColor(0, 200, 200);
-  right->update();
+  right->setColor(QColor(0, 200, 200));
   w.paint();
   EXPECT_EQ(w.layer().lastPass().bandsCopied, 1);
   EXPECT_EQ(w.layer().lastPass().bandsDrawn, 1);
   w.host->hostLayer()->copyUnchangedBands = false;
-  right->colour = QColor(0, 100, 200);
-  right->update();
+  right->setColor(QColor(0, 100, 200));
   w.paint();
   EXPECT_EQ(w.layer().lastPass().bandsCopied, 0);
   EXPECT_EQ(w.layer().lastPass().bandsDrawn, 2);

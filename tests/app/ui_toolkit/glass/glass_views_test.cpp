@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/motion.h"
+#include "tests/support/send_mouse.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -21,11 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void viewsPress(QWidget* target, QEvent::Type type, QPointF at) {
-  QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(target, &e);
-}
+using testing_support::sendMouse;
 
 TEST(GlassView, PressGlowRisesFollowsAndBlooms) {
   ScopedVirtualClock clock;
@@ -37,7 +34,7 @@ TEST(GlassView, PressGlowRisesFollowsAndBlooms) {
   glass->setChild(child);
   root.show();
   EXPECT_EQ(glass->currentGlow().strength, 0);
-  viewsPress(child, QEvent::MouseButtonPress, QPointF(30, 10));
+  sendMouse(child, QEvent::MouseButtonPress, QPointF(30, 10));
   glass->setPressed(true);
   clock->pumpFor(60ms);
   EXPECT_GT(glass->press(), 0);
@@ -48,9 +45,9 @@ TEST(GlassView, PressGlowRisesFollowsAndBlooms) {
   EXPECT_EQ(held.center, QPointF(30, 10));
   EXPECT_NEAR(held.strength, 0.16, 1e-9);
   EXPECT_NEAR(held.radius, 40 / std::sqrt(2.0), 1e-9);
-  viewsPress(child, QEvent::MouseMove, QPointF(50, 12));
+  sendMouse(child, QEvent::MouseMove, QPointF(50, 12));
   EXPECT_EQ(glass->currentGlow().center, QPointF(50, 12));
-  viewsPress(child, QEvent::MouseButtonRelease, QPointF(50, 12));
+  sendMouse(child, QEvent::MouseButtonRelease, QPointF(50, 12));
   glass->setPressed(false);
   clock->pumpFor(180ms);
   EXPECT_TRUE(glass->fading());
@@ -81,7 +78,7 @@ TEST(GlassView, ReducedMotionJumpsAndFixedGlowNeverAnimates) {
   fixed->setPressed(true);
   clock->pumpFor(200ms);
   EXPECT_EQ(fixed->press(), 0);
-  viewsPress(fixed, QEvent::MouseButtonPress, QPointF(60, 20));
+  sendMouse(fixed, QEvent::MouseButtonPress, QPointF(60, 20));
   EXPECT_FALSE(fixed->pointer().has_value());
   EXPECT_EQ(fixed->currentGlow(), glow);
 }

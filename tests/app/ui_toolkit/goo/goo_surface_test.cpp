@@ -5,6 +5,7 @@
 #include "app/ui_toolkit/goo/liquid_glass_goo.h"
 #include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
+#include "tests/support/painting.h"
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -18,12 +19,7 @@ namespace {
 
 constexpr Color kRed{1, 1, 0, 0};
 
-QImage renderOf(QWidget& w) {
-  QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
-  w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
-}
+QImage renderOf(QWidget& w) { return testing_support::renderedOn(w, Qt::white, QWidget::DrawChildren); }
 
 // A 400×100 surface with panes of 100×40 along y = 30.
 struct SurfaceFixture {

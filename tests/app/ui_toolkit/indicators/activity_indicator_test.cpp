@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/press_surface.h"
 #include "app/ui_toolkit/scope.h"
 #include "tests/app/ui_toolkit/indicators/indicator_test_util.h"
+#include "tests/support/painting.h"
 
 #include <QImage>
 #include <QPainter>
@@ -23,12 +24,7 @@ using namespace std::chrono_literals;
 
 constexpr double kPi = std::numbers::pi;
 
-QImage spinnerImage(QWidget& w) {
-  QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  w.render(&img);
-  return img;
-}
+QImage spinnerImage(QWidget& w) { return testing_support::renderedOn(w, Qt::transparent); }
 
 TEST(ActivityArc, StrokeAndRadiusBySide) {
   const double nan = std::numeric_limits<double>::quiet_NaN();

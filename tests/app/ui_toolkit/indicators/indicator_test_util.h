@@ -2,6 +2,8 @@
 // plain sibling, and a record of which widgets painted which regions.
 #pragma once
 
+#include "tests/support/painting.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPaintEvent>
@@ -47,12 +49,9 @@ class RepaintProbe : public QObject {
 };
 
 // A plain widget that paints a solid colour.
-class SolidWidget : public QWidget {
+class SolidWidget : public testing_support::SolidBlock {
  public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
+  explicit SolidWidget(QWidget* parent) : SolidBlock(parent, Qt::darkGray) {}
 };
 
 // Lets queued paints reach the widgets.

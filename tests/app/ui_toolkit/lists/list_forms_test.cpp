@@ -8,6 +8,7 @@
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/lists/scrollbar.h"
 #include "app/ui_toolkit/theme.h"
+#include "tests/support/send_mouse.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -621,11 +622,7 @@ TEST(ScrollView, TouchAndStylusDragThroughTheBindingWhereTheBehaviourAllows) {
 
 // A thumb drag on the live bar: the pointer moves `down` along it, then
 // `sideways` away from it, then on.
-void sendBar(QWidget* bar, QEvent::Type type, QPointF local) {
-  QMouseEvent e(type, local, bar->mapToGlobal(local), Qt::LeftButton,
-                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(bar, &e);
-}
+void sendBar(QWidget* bar, QEvent::Type type, QPointF local) { testing_support::sendMouse(bar, type, local); }
 
 TEST(Scrollbar, TouchPlatformsScrubSlowerFartherFromTheBarAndAFineScrubNeverFlings) {
   struct Case {

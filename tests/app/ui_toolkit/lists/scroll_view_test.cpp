@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/width_builder.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
+#include "tests/support/send_mouse.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -241,13 +242,7 @@ TEST(ScrollView, AFastDragFlingsAndComesToRestAStillOneDoesNot) {
 namespace quorvex::ui {
 namespace {
 
-// A mouse event at `local` in `w`, with its global position (the binding works in global ones).
-void sendAt(QWidget* w, QEvent::Type type, QPointF local) {
-  const QPointF global = w->mapToGlobal(local);
-  QMouseEvent e(type, local, global, Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
-}
+using testing_support::sendMouse;
 
 TEST(Scrollbar, ThumbDragScrubsAndTheHintPillFadesInAndOut) {
   ListViewFixture f;
@@ -257,10 +252,10 @@ TEST(Scrollbar, ThumbDragScrubsAndTheHintPillFadesInAndOut) {
   f.view->scrollBy(1);
   const QRectF thumb = bar->thumbRect();
   const double x = thumb.center().x();
-  sendAt(bar, QEvent::MouseButtonPress, QPointF(x, thumb.center().y()));
+  sendMouse(bar, QEvent::MouseButtonPress, QPointF(x, thumb.center().y()));
   EXPECT_TRUE(pill->scrubbing());
   EXPECT_EQ(pill->opacity(), 0) << "measured invisibly first";
-  sendAt(bar, QEvent::MouseMove, QPointF(x, 300));
+  sendMouse(bar, QEvent::MouseMove, QPointF(x, 300));
   EXPECT_NEAR(f.view->position().pixels() / f.view->position().maxScrollExtent(), 0.5, 0.01);
   EXPECT_EQ(pill->text(), QStringLiteral("50 %"));
   EXPECT_TRUE(pill->rateText().isEmpty()) << "desktop scrubs at full speed";
@@ -268,7 +263,7 @@ TEST(Scrollbar, ThumbDragScrubsAndTheHintPillFadesInAndOut) {
   EXPECT_EQ(pill->opacity(), 1);
   EXPECT_LE(pill->pillGeometry().bottom(), f.view->height() - 8);
   EXPECT_EQ(pill->pillGeometry().right() + 1, f.view->width() - 20) << "20 px from the edge on desktop";
-  sendAt(bar, QEvent::MouseButtonRelease, QPointF(x, 300));
+  sendMouse(bar, QEvent::MouseButtonRelease, QPointF(x, 300));
   f.clock->pumpFor(490ms);
   EXPECT_EQ(pill->opacity(), 1);
   f.clock->pumpFor(200ms);

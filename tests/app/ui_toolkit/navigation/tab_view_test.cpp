@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/navigation/tab_view.h"
+#include "tests/support/send_mouse.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -132,12 +133,7 @@ TEST(TabBarView, NestedNotificationsAndANewControllerDoNotFeedBack) {
   EXPECT_EQ(t.controller.index(), 0);
 }
 
-// A mouse event at `local` in `w` (the gesture binding works in global positions).
-void mouseAt(QWidget* w, QEvent::Type type, QPointF local) {
-  QMouseEvent e(type, local, w->mapToGlobal(local), Qt::LeftButton,
-                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
-}
+using testing_support::sendMouse;
 
 TEST(TabBarView, AResizeKeepsThePageAndOnlyItIsShown) {
   ScopedVirtualClock clock;
@@ -165,17 +161,17 @@ TEST(TabBarView, AFastFlingJumpsTheIndexDuringTheDragAndSettlesOnTheNextPage) {
   // Presses land on the pager, where the pages move under the pointer.
   QWidget* surface = p->scrollView();
   std::vector<int> indices;
-  mouseAt(surface, QEvent::MouseButtonPress, {280, 100});
+  sendMouse(surface, QEvent::MouseButtonPress, {280, 100});
   for (int i = 1; i <= 7; ++i) {
     clock->pump(8ms);
-    mouseAt(surface, QEvent::MouseMove, {280.0 - 60 * i, 100});
+    sendMouse(surface, QEvent::MouseMove, {280.0 - 60 * i, 100});
     indices.push_back(t.controller.index());
   }
   ASSERT_NEAR(p->page(), 1.4, 0.05);  // the pointer moved 420 px, less the slop
   EXPECT_EQ(indices.front(), 0);
   EXPECT_EQ(indices.back(), 1) << "the index followed once the pages were more than one away";
   EXPECT_NEAR(t.controller.offset(), p->page() - 1, 1e-9);
-  mouseAt(surface, QEvent::MouseButtonRelease, {-140, 100});
+  sendMouse(surface, QEvent::MouseButtonRelease, {-140, 100});
   // Settling: the offset follows the pages frame by frame.
   clock->pump(16ms);
   clock->pump(16ms);
@@ -193,13 +189,13 @@ TEST(TabBarView, AFastFlingJumpsTheIndexDuringTheDragAndSettlesOnTheNextPage) {
   clock->pumpUntilIdle();
   ASSERT_EQ(p->page(), 4);
   double furthest = 0;
-  mouseAt(surface, QEvent::MouseButtonPress, {200, 100});
+  sendMouse(surface, QEvent::MouseButtonPress, {200, 100});
   for (int i = 1; i <= 4; ++i) {
     clock->pump(8ms);
-    mouseAt(surface, QEvent::MouseMove, {200.0 - 40 * i, 100});
+    sendMouse(surface, QEvent::MouseMove, {200.0 - 40 * i, 100});
     furthest = std::max(furthest, p->pixels());
   }
-  mouseAt(surface, QEvent::MouseButtonRelease, {40, 100});
+  sendMouse(surface, QEvent::MouseButtonRelease, {40, 100});
   for (int f = 0; f < 30; ++f) {
     clock->pump(16ms);
     furthest = std::max(furthest, p->pixels());
@@ -228,12 +224,12 @@ TEST(TabBarView, ANestedHorizontalListScrollsWithoutMovingTheTabs) {
     depths.push_back(n.depth);
     return false;
   });
-  mouseAt(list, QEvent::MouseButtonPress, {250, 50});
+  sendMouse(list, QEvent::MouseButtonPress, {250, 50});
   for (int i = 1; i <= 5; ++i) {
     clock->pump(10ms);
-    mouseAt(list, QEvent::MouseMove, {250.0 - 40 * i, 50});
+    sendMouse(list, QEvent::MouseMove, {250.0 - 40 * i, 50});
   }
-  mouseAt(list, QEvent::MouseButtonRelease, {50, 50});
+  sendMouse(list, QEvent::MouseButtonRelease, {50, 50});
   clock->pumpUntilIdle();
   EXPECT_GT(list->position().pixels(), 150) << "the list took the drag";
   ASSERT_FALSE(depths.empty());
@@ -250,23 +246,23 @@ TEST(TabBarView, AMouseDragInATextFieldSelectsTextInsteadOfTurningThePage) {
   auto* field = new QLineEdit("a line of text to select", t.children[0]);
   field->setGeometry(10, 10, 280, 30);
   field->show();
-  mouseAt(field, QEvent::MouseButtonPress, {20, 15});
+  sendMouse(field, QEvent::MouseButtonPress, {20, 15});
   for (int i = 1; i <= 4; ++i) {
     clock->pump(10ms);
-    mouseAt(field, QEvent::MouseMove, {20.0 + 50 * i, 15});
+    sendMouse(field, QEvent::MouseMove, {20.0 + 50 * i, 15});
   }
-  mouseAt(field, QEvent::MouseButtonRelease, {220, 15});
+  sendMouse(field, QEvent::MouseButtonRelease, {220, 15});
   clock->pumpUntilIdle();
   EXPECT_EQ(t.view->pager()->pixels(), 0);
   EXPECT_TRUE(field->hasSelectedText());
   // Beside the field the same drag turns the page.
   QWidget* pager = t.view->pager()->scrollView();
-  mouseAt(pager, QEvent::MouseButtonPress, {250, 150});
+  sendMouse(pager, QEvent::MouseButtonPress, {250, 150});
   for (int i = 1; i <= 4; ++i) {
     clock->pump(10ms);
-    mouseAt(pager, QEvent::MouseMove, {250.0 - 50 * i, 150});
+    sendMouse(pager, QEvent::MouseMove, {250.0 - 50 * i, 150});
   }
-  mouseAt(pager, QEvent::MouseButtonRelease, {50, 150});
+  sendMouse(pager, QEvent::MouseButtonRelease, {50, 150});
   clock->pumpUntilIdle();
   EXPECT_EQ(t.view->pager()->page(), 1);
   EXPECT_EQ(t.controller.index(), 1);

@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/lists/scroll_physics.h"
 #include "app/ui_toolkit/sheets/sheet_model.h"
+#include "tests/support/shown_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,7 @@
 namespace quorvex::ui::testing {
 namespace {
 
-class ShownSheet : public SheetPresentation {
- public:
-  double presentationValue() const override { return value; }
-  bool presentationClosing() const override { return false; }
-  double dragPresentation(double v) override { return value = v; }
-  void restorePresentation(double) override {}
-  void closePresentation(double) override {}
-  double value = 1.0;
-};
+using testing_support::ShownSheet;
 
 class SheetScrollTest : public ::testing::Test {
  protected:

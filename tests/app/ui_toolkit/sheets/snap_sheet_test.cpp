@@ -13,6 +13,7 @@
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
+#include "tests/support/send_mouse.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -115,11 +116,7 @@ class SnapSheetTest : public ::testing::Test {
   // A mouse press, moves of `step` and a release on `w`, in global
   // coordinates, 10 ms apart.
   void mouseDrag(QWidget* w, QPoint at, int steps, int step) {
-    const auto send = [&](QEvent::Type type, QPoint local) {
-      QMouseEvent e(type, local, w->mapToGlobal(local), Qt::LeftButton,
-                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(w, &e);
-    };
+    const auto send = [&](QEvent::Type type, QPoint local) { testing_support::sendMouse(w, type, local); };
     send(QEvent::MouseButtonPress, at);
     const QPoint start = w->mapToGlobal(at);
     QPoint p = at;

@@ -20,6 +20,7 @@
 #include "app/views/forms/config_items.h"
 #include "app/views/list_item.h"
 #include "tests/support/e2e_app.h"
+#include "tests/support/e2e_dashboard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -114,10 +115,8 @@ TEST(GeneralSettingsE2e, a_saved_mixed_port_is_applied_and_the_secret_stays_out_
   ASSERT_TRUE(app.start());
 
   pages::DashboardPage dashboard(views::AppServices{cells()});
-  dashboard.resize(500, 900);
-  dashboard.show();
-  pages::StartToggle* toggle = dashboard.dashboardBody()->outboundCard()->toggle();
-  ASSERT_TRUE(pumpUntil([&] { return toggle->enabled(); }, std::chrono::seconds(10)));
+  pages::StartToggle* toggle = e2e::showWithStartToggle(dashboard);
+  ASSERT_TRUE(toggle);
   toggle->toggle();
   ASSERT_TRUE(pumpUntil([&] { return cells().read(state::runTimeProvider).has_value() && listening(firstPort); },
                         std::chrono::seconds(30)));
