@@ -21,15 +21,7 @@ trap 'rm -rf "$work"' EXIT
 
 now_ms() { date +%s%3N; }
 
-# Runs "$@" with fresh data folders under $dir.
-fresh() {
-  local dir=$1
-  shift
-  mkdir -p "$dir/run" "$dir/data"
-  chmod 700 "$dir/run"
-  exec env XDG_RUNTIME_DIR="$dir/run" QUORVEX_DATA_HOME="$dir/data" QUORVEX_CACHE_HOME="$dir/cache" \
-    QUORVEX_TEMP_DIR="$dir/tmp" QUORVEX_SYSTEM_ROOT="$dir/system" "$@"
-}
+. "$(dirname "$0")/fresh_folders.sh"
 
 # Milliseconds from start to exit of a picture run; the picture must exist.
 picture_ms() {

@@ -33,14 +33,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fresh() {
-  local dir=$1
-  shift
-  mkdir -p "$dir/run" "$dir/data"
-  chmod 700 "$dir/run"
-  exec env XDG_RUNTIME_DIR="$dir/run" QUORVEX_DATA_HOME="$dir/data" QUORVEX_CACHE_HOME="$dir/cache" \
-    QUORVEX_TEMP_DIR="$dir/tmp" QUORVEX_SYSTEM_ROOT="$dir/system" "$@"
-}
+. "$(dirname "$0")/fresh_folders.sh"
 
 # Groups a mapping by its name: the app's own library, Qt, the GL stack,
 # fonts and their caches, the rest of the shared libraries, the heap, the

@@ -61,6 +61,22 @@ struct page_editing : ::testing::Test {
     clock.runUntilIdle();
     frames->pump();
   }
+  // A phone-sized body in `window`, editing, with the speed card removed
+  // and its removal settled (null if it shows no editor).
+  DashboardBody* editingWithoutSpeed(QWidget& window) {
+    window.resize(400, 800);
+    auto* body = new DashboardBody(views::AppServices{cells}, &window);
+    body->resize(400, 800);
+    window.show();
+    settle();
+    body->setEditing(true);
+    settle();
+    DashboardEditor* editor = body->editor();
+    if (!editor) return nullptr;
+    editor->remove(W::networkSpeed);
+    pumpFor(std::chrono::milliseconds(600));
+    return body;
+  }
   VirtualScheduler clock;
   ScopedScheduler installed{clock};
   ui::ScopedVirtualClock frames;
@@ -287,17 +303,9 @@ namespace {
 
 TEST_F(page_editing, a_card_added_back_by_its_button_and_the_page_closed_while_editing) {
   QWidget window;
-  window.resize(400, 800);
-  auto* body = new DashboardBody(views::AppServices{cells}, &window);
-  body->resize(400, 800);
-  window.show();
-  settle();
-  body->setEditing(true);
-  settle();
+  DashboardBody* body = editingWithoutSpeed(window);
+  ASSERT_NE(body, nullptr);
   DashboardEditor* editor = body->editor();
-  ASSERT_NE(editor, nullptr);
-  editor->remove(W::networkSpeed);
-  pumpFor(600ms);
   // The footer's add row is rebuilt by the add its own button asks for.
   QWidget* add = editor->addButtonFor(W::networkSpeed);
   ASSERT_NE(add, nullptr);
@@ -444,17 +452,9 @@ TEST_F(page_editing, a_body_gone_while_its_new_form_waits_for_the_shell_places_n
 
 TEST_F(page_editing, an_editor_gone_before_its_add_runs_saves_nothing) {
   QWidget window;
-  window.resize(400, 800);
-  auto* body = new DashboardBody(views::AppServices{cells}, &window);
-  body->resize(400, 800);
-  window.show();
-  settle();
-  body->setEditing(true);
-  settle();
+  DashboardBody* body = editingWithoutSpeed(window);
+  ASSERT_NE(body, nullptr);
   DashboardEditor* editor = body->editor();
-  ASSERT_NE(editor, nullptr);
-  editor->remove(W::networkSpeed);
-  pumpFor(600ms);
   const std::vector<W> before = stored();
   editor->list()->jumpTo(1e6);
   settle();
