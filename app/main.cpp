@@ -231,6 +231,14 @@ void armScreenshot(QWidget* window, const ScreenshotRequest& request) {
     if (views::pendingLoadCount() > 0) return true;
     return globalState().hasContainer() &&
            globalState().container().read(state::coreStatusProvider) == CoreStatus::connecting;
+  }, 30000, 10000, [](std::function<void()> maybeIdle) {
+    // The picture is taken as soon as those end, not when the settle next looks.
+    views::setPendingLoadsDrained(maybeIdle);
+    if (!globalState().hasContainer()) return;
+    // Kept past the container's end: never cancelled on a gone container.
+    static auto* coreStatus = new state::Subscription;
+    *coreStatus = globalState().container().listen(
+        state::coreStatusProvider, [maybeIdle](const auto&, const CoreStatus&) { maybeIdle(); });
   });
 }
 

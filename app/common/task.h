@@ -112,6 +112,9 @@ struct TaskState {
   bool done = false;
   bool observed = false;
   std::vector<std::function<void()>> continuations;
+  // Run inside the completion, after the continuations are posted: they
+  // only settle another completer (a combinator), which posts its own.
+  std::vector<std::function<void()>> relays;
 
   TaskState() = default;
   TaskState(const TaskState&) = delete;
@@ -125,7 +128,10 @@ struct TaskState {
     done = true;
     auto pending = std::move(continuations);
     continuations.clear();
+    auto relayed = std::move(relays);
+    relays.clear();
     for (auto& c : pending) scheduler().post(std::move(c));
+    for (auto& r : relayed) r();
   }
   void onDone(std::function<void()> c) {
     observed = true;
@@ -133,6 +139,14 @@ struct TaskState {
       scheduler().post(std::move(c));
     } else {
       continuations.push_back(std::move(c));
+    }
+  }
+  void onDoneRelay(std::function<void()> r) {
+    observed = true;
+    if (done) {
+      r();
+    } else {
+      relays.push_back(std::move(r));
     }
   }
 };
@@ -372,6 +386,13 @@ class [[nodiscard]] Task : public detail::TaskBase<T> {
     Task self = *this;
     this->state_->onDone([self, f = std::move(f)] { f(self); });
   }
+  // Runs `f(task)` inside the completion itself (at once when done), a turn
+  // sooner than then(). Only for settling another completer or timer from
+  // it: whatever awaits that one still resumes on a later turn.
+  void relay(std::function<void(const Task&)> f) const {
+    Task self = *this;
+    this->state_->onDoneRelay([self, f = std::move(f)] { f(self); });
+  }
 
  private:
   friend class Completer<T>;
@@ -413,6 +434,10 @@ class [[nodiscard]] Task<void> : public detail::TaskBase<void> {
   void then(std::function<void(const Task&)> f) const {
     Task self = *this;
     state_->onDone([self, f = std::move(f)] { f(self); });
+  }
+  void relay(std::function<void(const Task&)> f) const {
+    Task self = *this;
+    state_->onDoneRelay([self, f = std::move(f)] { f(self); });
   }
 
  private:
@@ -506,7 +531,7 @@ Task<bool> waitWithin(const Task<T>& task, Duration limit) {
   if (task.isDone()) return Task<bool>::fromValue(true);
   Completer<bool> c;
   const auto timer = scheduler().startTimer(limit, [c] { c.complete(false); });
-  task.then([c, timer](const Task<T>&) {
+  task.relay([c, timer](const Task<T>&) {
     if (c.complete(true)) scheduler().cancelTimer(timer);
   });
   return c.task();

@@ -67,8 +67,8 @@ Task<CoreResult> CoreRpcClient::invoke(Json arguments, CoreMethod method, std::o
   try {
     Task<void> connected = transport_.waitUntilConnected(std::min(kCoreConnectWaitLimit, t));
     Completer<void> race;
-    connected.then([race](const Task<void>&) { race.complete(); });
-    result.task().then([race](const Task<CoreResult>&) { race.complete(); });
+    connected.relay([race](const Task<void>&) { race.complete(); });
+    result.task().relay([race](const Task<CoreResult>&) { race.complete(); });
     Task<void> first = race.task();
     co_await first;
     Task<CoreResult> pending = result.task();

@@ -1,11 +1,26 @@
 #include "app/native/ipc_server.h"
 
+#include <optional>
+
 namespace quorvex {
 
+// Settled from the library's reply itself: the core's start waits on it.
 Task<IpcServer> IpcServer::bind(const std::string& pipeName) {
-  NativeLibApi& api = NativeLib::instance().api();
-  NativeHandle handle = co_await api.ipcServerBind(pipeName);
-  co_return IpcServer(std::move(handle));
+  std::optional<Task<NativeHandle>> binding;
+  try {
+    binding = NativeLib::instance().api().ipcServerBind(pipeName);
+  } catch (...) {
+    return Task<IpcServer>::fromError(std::current_exception());
+  }
+  Completer<IpcServer> bound;
+  binding->relay([bound](const Task<NativeHandle>& done) {
+    if (done.hasError()) {
+      bound.completeError(done.error());
+    } else {
+      bound.complete(IpcServer(done.result()));
+    }
+  });
+  return bound.task();
 }
 
 EventStream<IpcEvent> IpcServer::events() const { return NativeLib::instance().api().ipcServerEvents(handle_); }

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 #include <memory>
 
 namespace quorvex {
@@ -56,6 +57,8 @@ struct ScreenSettle {
   // Which wait between two checks is current: the gap's timer and the
   // frame count race, and the one that comes second finds it moved on.
   int wait = 0;
+  // The last check found it busy.
+  bool busyWait = false;
 };
 
 void finishSettle(const std::shared_ptr<ScreenSettle>& s, bool settled) {
@@ -95,6 +98,7 @@ void checkSettle(const std::shared_ptr<ScreenSettle>& s) {
     const bool busy = s->options.busy && s->options.busy();
     // Still only when nothing moved since the last check: a motion that
     // had to end first starts the count again.
+    s->busyWait = busy;
     if (busy) s->quiet = 0;
     else s->quiet = *waiting ? 1 : s->quiet + 1;
     if (s->quiet >= 2) return finishSettle(s, true);
@@ -117,6 +121,7 @@ struct ScreenshotWait {
   QString path;
   std::function<void(bool, const QString&)> done;
   std::function<bool()> busy;
+  std::function<void(std::function<void()>)> watchBusy;
   int settleLimitMs = 0;
   bool settling = false;
   bool finished = false;
@@ -139,6 +144,7 @@ void startSettle(const std::shared_ptr<ScreenshotWait>& w) {
   o.firstCheck = std::chrono::milliseconds(0);
   o.limit = std::chrono::milliseconds(w->settleLimitMs);
   o.busy = w->busy;
+  o.watchBusy = w->watchBusy;
   o.working = workersBusy;
   whenScreenSettles(o, [w](bool) { finishScreenshot(w); });
 }
@@ -173,16 +179,30 @@ void whenScreenSettles(ScreenSettleOptions options, std::function<void(bool sett
   ui::FrameScheduler& scheduler = ui::FrameScheduler::instance();
   // A screen that keeps changing is taken as it is at the limit.
   s->limitTimer = scheduler.startTimer(s->options.firstCheck + s->options.limit, [s] { finishSettle(s, false); });
+  if (s->options.watchBusy) {
+    std::weak_ptr<ScreenSettle> weak = s;
+    s->options.watchBusy([weak] {
+      auto settle = weak.lock();
+      if (!settle || settle->finished || !settle->busyWait) return;
+      if (settle->options.busy && settle->options.busy()) return;
+      settle->busyWait = false;
+      ui::FrameScheduler::instance().cancelTimer(std::exchange(settle->gapTimer, 0));
+      // Not from inside the change that ended the wait.
+      ui::FrameScheduler::instance().scheduleMicrotask([settle] { checkSettle(settle); });
+    });
+  }
   scheduler.startTimer(s->options.firstCheck, [s] { checkSettle(s); });
 }
 
 void screenshotWhenIdle(QWidget* window, QString path, std::function<void(bool ok, const QString& error)> done,
-                        std::function<bool()> busy, int showLimitMs, int settleLimitMs) {
+                        std::function<bool()> busy, int showLimitMs, int settleLimitMs,
+                        std::function<void(std::function<void()>)> watchBusy) {
   auto w = std::make_shared<ScreenshotWait>();
   w->window = window;
   w->path = std::move(path);
   w->done = std::move(done);
   w->busy = std::move(busy);
+  w->watchBusy = std::move(watchBusy);
   w->settleLimitMs = settleLimitMs;
   if (!window || window->isVisible()) return startSettle(w);
   new ShowWatch(window, w);

@@ -39,6 +39,9 @@ struct ScreenSettleOptions {
   // `frames` frames rather than the whole gap; without it, after the gap.
   std::function<bool()> working;
   int frames = 2;
+  // Hands over a callback for the moment `busy` may have turned false (a
+  // load ended): a busy settle then looks again at once, not a gap later.
+  std::function<void(std::function<void()> maybeIdle)> watchBusy;
 };
 
 // Calls `done(true)` once two checks find the screen still: nothing left to
@@ -58,6 +61,7 @@ bool workersBusy();
 // whether that worked. A window that keeps changing is written after
 // `settleLimitMs`.
 void screenshotWhenIdle(QWidget* window, QString path, std::function<void(bool ok, const QString& error)> done,
-                        std::function<bool()> busy = {}, int showLimitMs = 30000, int settleLimitMs = 10000);
+                        std::function<bool()> busy = {}, int showLimitMs = 30000, int settleLimitMs = 10000,
+                        std::function<void(std::function<void()> maybeIdle)> watchBusy = {});
 
 }  // namespace quorvex

@@ -151,9 +151,20 @@ QWidget* buildRoute(const AppServices& services, const std::string& route, std::
   return resolved->entry->builder(services, resolved->args);
 }
 
+namespace {
+// Never destroyed: a page's load may end while the statics go.
+std::function<void()>& loadsDrained() {
+  static auto* handler = new std::function<void()>;
+  return *handler;
+}
+}  // namespace
+
 PendingLoad::PendingLoad() { ++pendingLoads(); }
-PendingLoad::~PendingLoad() { --pendingLoads(); }
+PendingLoad::~PendingLoad() {
+  if (--pendingLoads() == 0 && loadsDrained()) loadsDrained()();
+}
 int pendingLoadCount() { return pendingLoads(); }
+void setPendingLoadsDrained(std::function<void()> handler) { loadsDrained() = std::move(handler); }
 
 namespace {
 std::function<void(const std::string&)>& loadedRouteRefusal() {

@@ -110,6 +110,8 @@ class PendingLoad {
   PendingLoad& operator=(const PendingLoad&) = delete;
 };
 int pendingLoadCount();
+// Called as the last pending load ends (from its destructor: defer work).
+void setPendingLoadsDrained(std::function<void()> handler);
 
 // A page whose route named a record that, once its data came in, does not
 // exist (an id no row has): the route facility ends its run with the

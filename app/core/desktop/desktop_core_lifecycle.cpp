@@ -26,8 +26,8 @@ template <class A, class B>
 Task<void> firstOf(const Task<A>& a, const Task<B>& b) {
   if (a.isDone() || b.isDone()) return Task<void>::done();
   Completer<void> c;
-  a.then([c](const Task<A>&) { c.complete(); });
-  b.then([c](const Task<B>&) { c.complete(); });
+  a.relay([c](const Task<A>&) { c.complete(); });
+  b.relay([c](const Task<B>&) { c.complete(); });
   return c.task();
 }
 

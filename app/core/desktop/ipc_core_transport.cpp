@@ -22,9 +22,16 @@ class NativeTransportServer final : public TransportServer {
   IpcServer server_;  // released when the transport lets go of it
 };
 
-Task<std::shared_ptr<TransportServer>> bindNative(std::string pipeName) {
-  IpcServer server = co_await IpcServer::bind(pipeName);
-  co_return std::shared_ptr<TransportServer>(std::make_shared<NativeTransportServer>(std::move(server)));
+Task<std::shared_ptr<TransportServer>> bindNative(const std::string& pipeName) {
+  Completer<std::shared_ptr<TransportServer>> bound;
+  IpcServer::bind(pipeName).relay([bound](const Task<IpcServer>& done) {
+    if (done.hasError()) {
+      bound.completeError(done.error());
+    } else {
+      bound.complete(std::make_shared<NativeTransportServer>(done.result()));
+    }
+  });
+  return bound.task();
 }
 
 }  // namespace

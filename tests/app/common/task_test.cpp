@@ -175,3 +175,49 @@ TEST(Task, WaitWithinTellsWhetherTheTaskFinishedInTime) {
   EXPECT_TRUE(late.result());
   EXPECT_EQ(vs.pendingTimers(), 0u) << "the losing timer is cancelled";
 }
+
+Task<void> noteWhenDone(Task<int> t, std::vector<std::string>& order, std::string name) {
+  try {
+    co_await t;
+  } catch (...) {
+  }
+  order.push_back(name);
+}
+
+// A relay settles its completer inside the completion, yet no coroutine
+// runs there: the task's own awaiters resume first, the relayed ones after.
+TEST(Task, RelaySettlesInsideTheCompletionWhileAwaitersWaitForTheLoop) {
+  VirtualScheduler vs;
+  ScopedScheduler scope(vs);
+  for (const bool failing : {false, true}) {
+    std::vector<std::string> order;
+    Completer<int> source;
+    Completer<int> relayed;
+    auto direct = noteWhenDone(source.task(), order, "direct");
+    auto after = noteWhenDone(relayed.task(), order, "relayed");
+    source.task().relay([relayed](const Task<int>& done) {
+      if (done.hasError()) {
+        relayed.completeError(done.error());
+      } else {
+        relayed.complete(done.result() + 1);
+      }
+    });
+    if (failing) {
+      source.completeError(std::make_exception_ptr(std::runtime_error("boom")));
+    } else {
+      source.complete(41);
+    }
+    ASSERT_TRUE(relayed.isCompleted()) << "settled within the completion";
+    EXPECT_TRUE(order.empty()) << "nothing resumed inside it";
+    vs.runUntilIdle();
+    EXPECT_EQ(order, (std::vector<std::string>{"direct", "relayed"}));
+    EXPECT_EQ(relayed.task().hasError(), failing);
+    if (!failing) {
+      EXPECT_EQ(relayed.task().result(), 42);
+    }
+    bool ranAtOnce = false;
+    source.task().relay([&](const Task<int>&) { ranAtOnce = true; });
+    EXPECT_TRUE(ranAtOnce) << "a finished task relays at once";
+    EXPECT_TRUE(direct.isDone() && after.isDone());
+  }
+}

@@ -193,8 +193,9 @@ struct SpillClient : ::testing::Test {
     ASSERT_EQ(transport.sent.size(), count);
   }
   std::string call(const std::string& file, CoreMethod method = CoreMethod::connectionCount) {
+    const std::size_t before = transport.sent.size();
     auto t = client->invoke(Json(), method);
-    untilSent(transport.sent.size() + 1);
+    untilSent(before + 1);
     transport.deliver(reply(std::to_string(transport.sent.size()), R"("file":)" + Json(file).dump()));
     try {
       waitFor(t);

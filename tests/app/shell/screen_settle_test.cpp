@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -147,6 +148,34 @@ TEST(ScreenSettle, ASettleHeldByWorkEndsSoonAfterIt) {
   ASSERT_TRUE(out->settled.has_value());
   EXPECT_TRUE(*out->settled);
   EXPECT_LE(out->at, 130ms + o.busyGap + 4 * 17ms);
+}
+
+// Told that the work may have ended, a busy settle looks again at once; a
+// word while the work goes on changes nothing.
+TEST(ScreenSettle, ASettleToldTheWorkEndedLooksAgainAtOnce) {
+  ui::ScopedVirtualClock clock;
+  bool busy = true;
+  std::function<void()> maybeIdle;
+  ScreenSettleOptions o;
+  o.firstCheck = 0ms;
+  o.gap = 400ms;
+  o.busyGap = 400ms;
+  o.limit = 5s;
+  o.busy = [&busy] { return busy; };
+  o.working = [] { return false; };
+  o.watchBusy = [&maybeIdle](std::function<void()> f) { maybeIdle = std::move(f); };
+  const std::shared_ptr<Outcome> out = settleWith(*clock, o, 130ms);
+  ASSERT_TRUE(maybeIdle);
+  maybeIdle();
+  clock->pumpFor(100ms);
+  EXPECT_FALSE(out->settled.has_value()) << "still busy";
+  busy = false;
+  maybeIdle();
+  clock->pumpFor(1s);
+  ASSERT_TRUE(out->settled.has_value());
+  EXPECT_TRUE(*out->settled);
+  EXPECT_LE(out->at, 230ms + 4 * 17ms) << "not a busy gap later";
+  maybeIdle();  // after the end: nothing left to wake
 }
 
 TEST(ScreenSettle, ARepeatingAnimationValueIsALoop) {
