@@ -537,6 +537,22 @@ Task<bool> waitWithin(const Task<T>& task, Duration limit) {
   return c.task();
 }
 
+// A task of `f(result)`, or of the task's failure, settled from inside the
+// task's completion (relay()): for a wrapper on a path that must not wait
+// an extra turn. `f` only converts; it runs inside that completion.
+template <class R, class T, class F>
+Task<R> relayAs(const Task<T>& task, F f) {
+  Completer<R> out;
+  task.relay([out, f = std::move(f)](const Task<T>& done) {
+    if (done.hasError()) {
+      out.completeError(done.error());
+    } else {
+      out.complete(f(done.result()));
+    }
+  });
+  return out.task();
+}
+
 // Yields to the loop once.
 inline Task<void> nextTurn() { return delay(Duration(0)); }
 

@@ -12,15 +12,7 @@ Task<IpcServer> IpcServer::bind(const std::string& pipeName) {
   } catch (...) {
     return Task<IpcServer>::fromError(std::current_exception());
   }
-  Completer<IpcServer> bound;
-  binding->relay([bound](const Task<NativeHandle>& done) {
-    if (done.hasError()) {
-      bound.completeError(done.error());
-    } else {
-      bound.complete(IpcServer(done.result()));
-    }
-  });
-  return bound.task();
+  return relayAs<IpcServer>(*binding, [](const NativeHandle& handle) { return IpcServer(handle); });
 }
 
 EventStream<IpcEvent> IpcServer::events() const { return NativeLib::instance().api().ipcServerEvents(handle_); }

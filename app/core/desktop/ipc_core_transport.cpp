@@ -23,15 +23,9 @@ class NativeTransportServer final : public TransportServer {
 };
 
 Task<std::shared_ptr<TransportServer>> bindNative(const std::string& pipeName) {
-  Completer<std::shared_ptr<TransportServer>> bound;
-  IpcServer::bind(pipeName).relay([bound](const Task<IpcServer>& done) {
-    if (done.hasError()) {
-      bound.completeError(done.error());
-    } else {
-      bound.complete(std::make_shared<NativeTransportServer>(done.result()));
-    }
+  return relayAs<std::shared_ptr<TransportServer>>(IpcServer::bind(pipeName), [](const IpcServer& server) {
+    return std::shared_ptr<TransportServer>(std::make_shared<NativeTransportServer>(server));
   });
-  return bound.task();
 }
 
 }  // namespace
