@@ -383,19 +383,22 @@ void Scaffold::dependenciesChanged() {
     if (hasViewScope()) rebuildFrame();
     return;
   }
-  // Read first: the page hears when its tab becomes the shown one.
-  const bool active = ui::PageActivityScope::isActiveOf(this);
+  const bool hidden = outOfSight();
   const SheetPlace now = placeNow();
   if (now.canGoBack != place_.canGoBack || now.inSheet != place_.inSheet || now.mobile != place_.mobile ||
       now.inBottomOrFormSheet != place_.inBottomOrFormSheet || look_.stale(this))
     framePending_ = true;
   if (!framePending_) return;
   // A tab out of sight builds its frame again when it is next shown (or
-  // becomes the shown tab, before its picture is taken for the move): all
-  // of them at once held the window at each crossing of the phone width.
-  if (!active && !isVisible()) return;
+  // becomes the shown tab, before its picture is taken for the move).
+  if (hidden) return;
   framePending_ = false;
   rebuildFrame(true);
+}
+
+bool Scaffold::outOfSight() {
+  const bool active = ui::PageActivityScope::isActiveOf(this);
+  return !active && !isVisible();
 }
 
 void Scaffold::layoutChildren() {

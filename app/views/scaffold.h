@@ -189,6 +189,11 @@ class Scaffold : public ui::View {
   void dependenciesChanged() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool focusNextPrevChild(bool next) override;
+  // Neither shown nor the shown tab: what changes meanwhile can wait for the
+  // show event (all of the home pager's tabs at once held the window at
+  // each crossing of the phone width). Asks the tab first, so the page
+  // hears when it becomes the shown one.
+  bool outOfSight();
 
  private:
   // What the frame is made of besides the bar: the same shape keeps the frame.

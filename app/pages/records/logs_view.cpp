@@ -5,7 +5,6 @@
 #include "app/providers/state/record_buffers.h"
 #include "app/ui_toolkit/forms/selectable_text.h"
 #include "app/ui_toolkit/layout/context.h"
-#include "app/ui_toolkit/navigator/deferred_push.h"
 #include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
@@ -270,7 +269,7 @@ void LogsView::exportLogs() {
 void LogsView::dependenciesChanged() {
   // A tab out of sight (the phone form has none for this page) lays out
   // neither its feed nor its bar for a form or inset it may never show.
-  if (body_ && !isVisible() && !ui::PageActivityScope::isActiveOf(this)) {
+  if (body_ && outOfSight()) {
     applyPending_ = true;
     views::Scaffold::dependenciesChanged();
     return;
