@@ -10,13 +10,17 @@
 #include "tests/real_window/traffic.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace quorvex::real_window {
 // Named, not anonymous: the stage builds its files as one unit.
@@ -44,6 +48,8 @@ constexpr int kTunnels = 2000;
 constexpr int kFound = 4;
 constexpr auto kPingBound = 100ms;
 constexpr auto kSortBound = 100ms;
+// A frame at 60 Hz: no event of the loop may hold it longer.
+constexpr double kFrameMs = 16.7;
 
 namespace place {
 // The sidebar's Requests entry (Direct mode: no Proxies entry).
@@ -127,6 +133,74 @@ std::string rowsInStripes(const QImage& image) {
     }
   return {};
 }
+
+// The program's UI thread (its main thread) read about every half
+// millisecond while it runs: a busy stretch lasts from the last reading that
+// found the thread asleep to the next that finds it asleep again, and counts
+// the processor time the thread had meanwhile (schedstat), not the waits for
+// a processor a busy machine adds. The longest stretch holds the longest
+// event the loop ran (with whatever ran back to back with it); the whole
+// processor time over the seconds watched is the UI work of a poll, as the
+// page polls once a second.
+class UiThreadWatch {
+ public:
+  explicit UiThreadWatch(pid_t pid) : pid_(pid) { thread_ = std::thread([this] { run(); }); }
+  ~UiThreadWatch() { stop(); }
+  void stop() {
+    if (!thread_.joinable()) return;
+    done_ = true;
+    thread_.join();
+  }
+  double longestMs() const { return double(longest_) / 1e6; }
+  double totalMs() const { return double(total_) / 1e6; }
+  int stretchesOver(double ms) const { return int(std::count_if(stretches_.begin(), stretches_.end(), [&](long long ns) { return double(ns) / 1e6 > ms; })); }
+  bool read() const { return reads_ > 0; }
+
+ private:
+  void run() {
+    const std::string task = "/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_);
+    const int stat = ::open((task + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    const int sched = ::open((task + "/schedstat").c_str(), O_RDONLY | O_CLOEXEC);
+    long long first = -1, asleepAt = -1, last = -1;
+    bool busy = false;
+    while (!done_ && stat >= 0 && sched >= 0) {
+      char line[1024], ranText[64];
+      const ssize_t n = ::pread(stat, line, sizeof line - 1, 0);
+      const ssize_t m = ::pread(sched, ranText, sizeof ranText - 1, 0);
+      if (n <= 0 || m <= 0) break;
+      line[n] = 0;
+      ranText[m] = 0;
+      const long long ran = std::atoll(ranText);
+      // The state follows the name's closing parenthesis.
+      const char* close = std::strrchr(line, ')');
+      if (!close || close[1] != ' ') break;
+      const bool asleep = close[2] != 'R';
+      ++reads_;
+      if (first < 0) first = ran;
+      if (asleep) {
+        if (busy && asleepAt >= 0) {
+          stretches_.push_back(ran - asleepAt);
+          longest_ = std::max(longest_, ran - asleepAt);
+        }
+        busy = false;
+        asleepAt = ran;
+      } else {
+        busy = true;
+      }
+      last = ran;
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (first >= 0) total_ = last - first;
+    if (stat >= 0) ::close(stat);
+    if (sched >= 0) ::close(sched);
+  }
+
+  pid_t pid_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+  long long longest_ = 0, total_ = 0, reads_ = 0;
+  std::vector<long long> stretches_;
+};
 
 // For `span`, pictures as fast as they come: the first that shows rows out
 // of their stripes (empty: none did).
@@ -232,6 +306,7 @@ void loadOfEchoingTunnels(Stage& s) {
   int slow = 0, asked = 0;
   std::chrono::milliseconds longest{};
   double loaded = -1;
+  UiThreadWatch ui(s.app().pid());
   const auto begun = Clock::now();
   const auto end = begun + 60s;
   while (Clock::now() < end) {
@@ -245,9 +320,18 @@ void loadOfEchoingTunnels(Stage& s) {
     }
     std::this_thread::sleep_for(250ms);
   }
+  const double watched = std::chrono::duration<double>(Clock::now() - begun).count();
+  ui.stop();
   std::printf("  pings: %d of %d later than %lld ms of the program's own time, the longest %lld ms\n", slow, asked,
               static_cast<long long>(kPingBound.count()), static_cast<long long>(longest.count()));
+  std::printf("  UI thread: %.1f ms a poll (%.0f s), its longest busy stretch %.1f ms of its own time, %d over %.1f ms\n",
+              ui.totalMs() / watched, watched, ui.longestMs(), ui.stretchesOver(kFrameMs), kFrameMs);
   std::fflush(stdout);
+  s.check(ui.read(), "the program's UI thread could not be read");
+  if (kTimingHolds && AppUnderTest::heaptrackOutput().empty())
+    s.check(ui.longestMs() < kFrameMs, "the UI thread ran " + std::to_string(ui.longestMs()) +
+                                           " ms at a stretch while 2000 tunnels were polled (a frame is " +
+                                           std::to_string(kFrameMs) + " ms)");
   if (kTimingHolds && AppUnderTest::heaptrackOutput().empty())
     s.check(slow == 0, std::to_string(slow) + " of " + std::to_string(asked) + " pings went unanswered for " +
                            std::to_string(kPingBound.count()) + " ms while 2000 tunnels were polled");
