@@ -146,6 +146,10 @@ void startSettle(const std::shared_ptr<ScreenshotWait>& w) {
   o.busy = w->busy;
   o.watchBusy = w->watchBusy;
   o.working = workersBusy;
+  // The start's own work all says so (busy, workers): once the screen is
+  // still with none of it left, one more frame shows whether anything
+  // began in it; a second would only add a frame's pace to every picture.
+  o.frames = 1;
   whenScreenSettles(o, [w](bool) { finishScreenshot(w); });
 }
 
