@@ -43,6 +43,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -801,7 +802,8 @@ TEST(WindowScreenshot, WritesThePictureOrSaysWhyNot) {
 
 // A shown window with nothing under way is written one frame after the
 // still check, not after a frame's pace more; a motion that starts in that
-// frame still holds the picture to its end.
+// frame still holds the picture to its end. The file is whole once the
+// writes are waited for.
 TEST(WindowScreenshot, AStillWindowIsWrittenOneFrameOn) {
   using namespace std::chrono_literals;
   ui::ScopedVirtualClock clock;
@@ -825,7 +827,22 @@ TEST(WindowScreenshot, AStillWindowIsWrittenOneFrameOn) {
     if (moves) EXPECT_GE(*at, 300ms);
     else EXPECT_LE(*at, 17ms);
   }
+  QString error;
+  ASSERT_TRUE(waitForPictureWrites(&error)) << error.toStdString();
   EXPECT_EQ(QImage(dir.filePath("shot.png"), "PNG").size(), QSize(120, 80));
+
+  // A file that cannot be opened fails the picture at once, before any
+  // write is under way, and leaves nothing to wait for.
+  std::optional<QString> refused;
+  screenshotWhenIdle(&w, dir.filePath("missing/shot.png"), [&](bool ok, const QString& why) {
+    EXPECT_FALSE(ok);
+    refused = why;
+  });
+  clock->pumpFor(1s);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_TRUE(refused->contains("cannot write")) << refused->toStdString();
+  EXPECT_TRUE(waitForPictureWrites());
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing/shot.png")));
 }
 
 }  // namespace
