@@ -3,7 +3,10 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
 #include <QPixmap>
 #include <QPointer>
 #include <QThreadPool>
@@ -11,8 +14,12 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <utility>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace quorvex {
 
@@ -44,6 +51,90 @@ bool writeWidgetPng(QWidget* widget, const QString& path, QString* error) {
   if (!picture.save(path, "PNG", 80)) return fail(QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath()));
   return true;
 }
+
+namespace {
+
+// Pictures encoded and written off the loop while the app's exit runs; the
+// process waits for them as it ends.
+class PictureWrites {
+ public:
+  ~PictureWrites() {
+    QString error;
+    if (wait(&error)) return;
+    // The run has ended as if the picture were there: only the exit code
+    // can still say it is not.
+    std::fprintf(stderr, "screenshot failed: %s\n", error.toUtf8().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+
+  void add(QImage image, std::unique_ptr<QFile> file, std::unique_ptr<QImageWriter> writer) {
+    auto job = std::make_unique<Job>();
+    job->file = std::move(file);
+    job->writer = std::move(writer);
+    Job* j = job.get();
+    j->thread = std::thread([j, image = std::move(image)] {
+      j->ok = j->writer->write(image) && j->file->flush();
+    });
+    jobs_.push_back(std::move(job));
+  }
+
+  bool wait(QString* error) {
+    bool ok = true;
+    for (auto& j : jobs_) {
+      j->thread.join();
+      const QString path = QFileInfo(j->file->fileName()).absoluteFilePath();
+      j->file->close();
+      if (!j->ok && ok && error) *error = QStringLiteral("cannot write %1: %2").arg(path, j->writer->errorString());
+      ok = ok && j->ok;
+    }
+    jobs_.clear();
+    return ok;
+  }
+
+ private:
+  struct Job {
+    std::unique_ptr<QFile> file;
+    std::unique_ptr<QImageWriter> writer;
+    std::thread thread;
+    bool ok = false;
+  };
+  std::vector<std::unique_ptr<Job>> jobs_;
+};
+
+PictureWrites& pictureWrites() {
+  static PictureWrites writes;
+  return writes;
+}
+
+}  // namespace
+
+bool startWidgetPngWrite(QWidget* widget, const QString& path, QString* error) {
+  auto fail = [error](QString text) {
+    if (error) *error = std::move(text);
+    return false;
+  };
+  if (path.isEmpty()) return fail(QStringLiteral("no file name given for the screenshot"));
+  if (!widget) return fail(QStringLiteral("there is no window to write"));
+  const QImage picture = widget->grab().toImage();
+  if (picture.isNull()) return fail(QStringLiteral("the window has no picture"));
+  auto file = std::make_unique<QFile>(path);
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return fail(QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath()));
+  auto writer = std::make_unique<QImageWriter>(file.get(), QByteArrayLiteral("png"));
+  writer->setQuality(80);  // as writeWidgetPng
+  // The encoder is chosen here, on the loop's thread: the image plugins'
+  // registry is the library's, and ends with it.
+  if (!writer->canWrite()) {
+    file->remove();
+    return fail(QStringLiteral("cannot write %1: %2").arg(QFileInfo(path).absoluteFilePath(), writer->errorString()));
+  }
+  // Made after the encoder's registry, so it ends before that registry does.
+  pictureWrites().add(picture, std::move(file), std::move(writer));
+  return true;
+}
+
+bool waitForPictureWrites(QString* error) { return pictureWrites().wait(error); }
 
 namespace {
 
@@ -131,7 +222,7 @@ void finishScreenshot(const std::shared_ptr<ScreenshotWait>& w) {
   if (w->finished) return;
   w->finished = true;
   QString error;
-  const bool ok = writeWidgetPng(w->window, w->path, &error);
+  const bool ok = startWidgetPngWrite(w->window, w->path, &error);
   if (w->done) w->done(ok, error);
 }
 
@@ -146,6 +237,10 @@ void startSettle(const std::shared_ptr<ScreenshotWait>& w) {
   o.busy = w->busy;
   o.watchBusy = w->watchBusy;
   o.working = workersBusy;
+  // The start's own work all says so (busy, workers): once the screen is
+  // still with none of it left, one more frame shows whether anything
+  // began in it; a second would only add a frame's pace to every picture.
+  o.frames = 1;
   whenScreenSettles(o, [w](bool) { finishScreenshot(w); });
 }
 

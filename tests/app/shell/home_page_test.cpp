@@ -26,6 +26,7 @@
 #include "app/shell/home_page_view.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/window_screenshot.h"
+#include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/banners/banner.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
@@ -42,6 +43,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,6 +53,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace quorvex {
@@ -795,6 +798,51 @@ TEST(WindowScreenshot, WritesThePictureOrSaysWhyNot) {
   EXPECT_TRUE(error.contains("cannot write")) << error.toStdString();
   EXPECT_FALSE(writeWidgetPng(&w, QString(), &error));
   EXPECT_FALSE(writeWidgetPng(nullptr, file, &error));
+}
+
+// A shown window with nothing under way is written one frame after the
+// still check, not after a frame's pace more; a motion that starts in that
+// frame still holds the picture to its end. The file is whole once the
+// writes are waited for.
+TEST(WindowScreenshot, AStillWindowIsWrittenOneFrameOn) {
+  using namespace std::chrono_literals;
+  ui::ScopedVirtualClock clock;
+  QTemporaryDir dir;
+  QWidget w;
+  w.resize(120, 80);
+  w.show();
+  for (const bool moves : {false, true}) {
+    SCOPED_TRACE(moves ? "a motion starts" : "still");
+    std::optional<ui::Duration> at;
+    const ui::Duration from = clock->now();
+    screenshotWhenIdle(&w, dir.filePath("shot.png"), [&](bool ok, const QString& error) {
+      EXPECT_TRUE(ok) << error.toStdString();
+      at = clock->now() - from;
+    });
+    ui::AnimationController fade(&w);
+    fade.setDuration(300ms);
+    if (moves) ui::FrameScheduler::instance().scheduleMicrotask([&fade] { fade.forward(0.0); });
+    clock->pumpFor(1s);
+    ASSERT_TRUE(at.has_value());
+    if (moves) EXPECT_GE(*at, 300ms);
+    else EXPECT_LE(*at, 17ms);
+  }
+  QString error;
+  ASSERT_TRUE(waitForPictureWrites(&error)) << error.toStdString();
+  EXPECT_EQ(QImage(dir.filePath("shot.png"), "PNG").size(), QSize(120, 80));
+
+  // A file that cannot be opened fails the picture at once, before any
+  // write is under way, and leaves nothing to wait for.
+  std::optional<QString> refused;
+  screenshotWhenIdle(&w, dir.filePath("missing/shot.png"), [&](bool ok, const QString& why) {
+    EXPECT_FALSE(ok);
+    refused = why;
+  });
+  clock->pumpFor(1s);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_TRUE(refused->contains("cannot write")) << refused->toStdString();
+  EXPECT_TRUE(waitForPictureWrites());
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing/shot.png")));
 }
 
 }  // namespace
