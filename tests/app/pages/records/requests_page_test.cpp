@@ -795,7 +795,9 @@ TEST(RequestsPage, TheRowsPlanFollowsEachConnectionThroughItsReadings) {
       {"opened where one closed", {"e", "c", "d"}},
       {"given twice", {"e", "c", "e", "d"}},
       {"all closed", {}},
+      {"none again", {}},
       {"an old id again", {"a", "f"}},
+      {"the same two", {"a", "f"}},
   };
   LiveRowsPlanner planner;
   std::map<std::string, std::uint32_t> handleOf;
@@ -808,6 +810,7 @@ TEST(RequestsPage, TheRowsPlanFollowsEachConnectionThroughItsReadings) {
     const auto plan = planner.plan(records);
     EXPECT_EQ(plan->sequence, ++sequence);
     EXPECT_EQ(plan->records.get(), records.get());
+    EXPECT_EQ(plan->sameOrder, sequence > 1 && ids == last && std::set<std::string>(ids.begin(), ids.end()).size() == ids.size());
     ASSERT_EQ(plan->handles.size(), ids.size());
     ASSERT_EQ(plan->lastIndex.size(), ids.size());
     std::map<std::string, std::uint32_t> now;
