@@ -39,6 +39,9 @@ std::shared_ptr<const LiveRowsPlan> LiveRowsPlanner::plan(std::shared_ptr<const 
     closed.push_back(entry.second.handle);
     return true;
   });
+  out->sameOrder = sequence > 1 && out->opened.empty() && closed.empty() && n == lastCount_;
+  for (std::size_t i = 0; out->sameOrder && i < n; ++i) out->sameOrder = out->lastIndex[i] == i;
+  lastCount_ = n;
   out->rowOfHandle.assign(nextHandle_, LiveRowsPlan::kNoRow);
   for (std::size_t i = 0; i < n; ++i) out->rowOfHandle[out->handles[i]] = static_cast<std::uint32_t>(i);
   // Free for the next plan's new connections, not this one's.

@@ -33,6 +33,9 @@ struct LiveRowsPlan {
   // of the last plan that are gone (not reused before the next plan).
   std::vector<std::pair<std::uint32_t, std::string>> opened;
   std::vector<std::uint32_t> closed;
+  // The last plan's connections, each once, in the same order: the rows'
+  // keys stand as they were.
+  bool sameOrder = false;
   // Counts the plans of one planner from 1.
   std::uint64_t sequence = 0;
 };
@@ -53,6 +56,7 @@ class LiveRowsPlanner {
   std::vector<std::uint32_t> free_;
   std::uint32_t nextHandle_ = 0;
   std::uint64_t sequence_ = 0;
+  std::size_t lastCount_ = 0;
 };
 
 }  // namespace quorvex::pages

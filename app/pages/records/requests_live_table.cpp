@@ -39,14 +39,23 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
   // are found among the plan's by record.
   const std::size_t n = records->size();
   const bool planned = plan_ && plan_->records == records;
+  // The plan after the one the list was last given, in the same order:
+  // its keys are those, and nothing of the thousands is walked here.
+  const bool kept = planned && plan_->sameOrder && animated_ && keyedFor_ == animated_ && keyedPlan_ != 0 &&
+                    keyedPlan_ + 1 == plan_->sequence && liveKeys_.size() == n;
   std::vector<QString> keys;
-  keys.reserve(n);
-  if (planned) {
+  if (kept) {
+    shownPlan_ = plan_;
+    rowOfHandle_ = &plan_->rowOfHandle;
+    shownSequence_ = plan_->sequence;
+  } else if (planned) {
+    keys.reserve(n);
     for (const std::uint32_t h : plan_->handles) keys.push_back(keyOfHandle_[h]);
     shownPlan_ = plan_;
     rowOfHandle_ = &plan_->rowOfHandle;
     shownSequence_ = plan_->sequence;
   } else {
+    keys.reserve(n);
     std::unordered_map<const TrackerInfo*, std::uint32_t> handleOf;
     if (plan_) {
       handleOf.reserve(plan_->handles.size());
@@ -76,12 +85,12 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
   // keeps its order while their speeds stay in band): the keys and places
   // stand; only the records change. The keys are the handles' own strings:
   // compared by where they are.
-  bool sameKeys = animated_ && keyedFor_ == animated_ && liveKeys_.size() == n;
-  for (std::size_t i = 0; sameKeys && i < n; ++i)
+  bool sameKeys = kept || (animated_ && keyedFor_ == animated_ && liveKeys_.size() == n);
+  for (std::size_t i = 0; !kept && sameKeys && i < n; ++i)
     sameKeys = liveKeys_[i].constData() == keys[i].constData() || liveKeys_[i] == keys[i];
   // Where each key was in the list's last keys, when they were the last plan's.
   const bool guessed = planned && keyedFor_ == animated_ && keyedPlan_ != 0 && keyedPlan_ + 1 == plan_->sequence;
-  liveKeys_ = std::move(keys);
+  if (!kept) liveKeys_ = std::move(keys);
   liveRecords_ = records;
   if (!animated_) {
     animatedTable_ = isTable;

@@ -183,7 +183,10 @@ void RequestsView::switchFeed(RequestFeed feed) {
   buildFeed();
 }
 
-void RequestsView::dropLive() { static_cast<LiveFeedState&>(*this) = LiveFeedState{}; }
+void RequestsView::dropLive() {
+  freeRetired();
+  static_cast<LiveFeedState&>(*this) = LiveFeedState{};
+}
 
 void RequestsView::buildFeed() {
   dropLive();
@@ -271,10 +274,21 @@ void RequestsView::showConnectionList(SharedReading reading, bool sample) {
 
 bool RequestsView::rowMenuOpen() const { return ui::ContextMenuRegion::anyOpenWithin(body_); }
 
+void RequestsView::freeRetired() {
+  if (!retired_) return;
+  detach(runInWorker([old = std::exchange(retired_, nullptr), pad = retiredPad_]() mutable {
+    old.reset();
+    giveBackFreedMemory(pad);
+  }));
+}
+
 void RequestsView::applyConnections(SharedConnections list, bool sample) {
   // The reading is let go: the first poll after the menu closes shows the
   // connections as they are then.
-  if (rowMenuOpen()) return;
+  if (rowMenuOpen()) {
+    freeRetired();
+    return;
+  }
   // One ranking at a time (the ranker and the planner are the job's while
   // it runs): a reading that comes meanwhile waits, and a newer one takes
   // its place.
@@ -288,6 +302,7 @@ void RequestsView::applyConnections(SharedConnections list, bool sample) {
   const Duration now = sample || !sampledAt_ ? scheduler().now() : *sampledAt_;
   sampledAt_ = now;
   if (list->size() < kRankOffLoopFrom) {
+    freeRetired();
     auto ranked = ranker_->rankShared(*pointersOf(list), now);
     auto plan = planner_->plan(ranked);
     applyRanked(std::move(ranked), nullptr, std::move(plan));
@@ -296,8 +311,14 @@ void RequestsView::applyConnections(SharedConnections list, bool sample) {
   ranking_ = true;
   std::shared_ptr<TrackerSpeedRanker> ranker = ranker_;
   std::shared_ptr<LiveRowsPlanner> planner = planner_;
-  // The filter's offer is counted there too, and the rows' plan made.
-  auto ranking = runInWorker([ranker, planner, now, facets = facets_, list = std::move(list)]() {
+  // The filter's offer is counted there too, and the rows' plan made; the
+  // list the shown rows replaced is freed first, while the loop waits.
+  auto ranking = runInWorker([ranker, planner, now, facets = facets_, list = std::move(list),
+                              retired = std::exchange(retired_, nullptr), pad = retiredPad_]() mutable {
+    if (retired) {
+      retired.reset();
+      giveBackFreedMemory(pad);
+    }
     LiveRanking out;
     out.ranked = ranker->rankShared(*pointersOf(list), now);
     out.counts = countRecordFacets(*facets, *out.ranked);
@@ -366,11 +387,13 @@ void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>
   // Thousands of connections that are no longer shown are freed off the loop.
   const std::size_t now = live_.records()->size();
   const bool mostClosed = old && old->size() >= kRankOffLoopFrom && now * 2 < old->size();
-  if (old && old.use_count() == 1 && old->size() >= kRankOffLoopFrom)
-    detach(runInWorker([old = std::move(old), pad = trimPadFor(now)]() mutable {
-      old.reset();
-      giveBackFreedMemory(pad);
-    }));
+  if (old && old.use_count() == 1 && old->size() >= kRankOffLoopFrom) {
+    freeRetired();
+    retired_ = std::move(old);
+    retiredPad_ = trimPadFor(now);
+    // Most of them closed: what they took is given back now.
+    if (mostClosed) freeRetired();
+  }
   // Most of them closed: the last list the rows still hold goes with the
   // next frame, and so do the texts their rows shaped and the pictures the
   // paint caches kept of their cards, filled to their budgets by thousands

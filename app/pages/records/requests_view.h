@@ -90,6 +90,12 @@ struct LiveFeedState {
   std::uint64_t shownSequence_ = 0;
   // The plan the keyed list was last given `liveKeys_` of.
   std::uint64_t keyedPlan_ = 0;
+  // The list the last rows replaced, freed by the worker that ranks the
+  // next reading (or at the next reading), not while the loop paints the
+  // rows: freeing thousands of records on the one heap beside the loop's
+  // frame doubled its time. `retiredPad_`: what to leave at the heap's top.
+  std::shared_ptr<const std::vector<TrackerInfoPtr>> retired_;
+  std::size_t retiredPad_ = 0;
 };
 
 class RequestsView : public views::Scaffold, private LiveFeedState {
@@ -140,6 +146,8 @@ class RequestsView : public views::Scaffold, private LiveFeedState {
   void apply();
   void rebuildArgs();
   void applyConnections(SharedConnections list, bool sample = true);
+  // Frees `retired_` on a worker now.
+  void freeRetired();
   // A row's menu is open: the rows under it stand still (their order and
   // connections), so that what it acts on is what the user sees.
   bool rowMenuOpen() const;

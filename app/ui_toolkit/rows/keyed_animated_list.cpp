@@ -412,8 +412,9 @@ bool KeyedAnimatedList::movedOnly(const std::vector<QString>& keys, const std::v
   next.reserve(n);
   std::vector<std::size_t*> where;
   where.reserve(n);
+  // Each entry's key is the one given (found by it): moved, not copied.
   for (std::size_t i = 0; i < n; ++i) {
-    next.push_back({keys[i], KeyedPhase::settled});
+    next.push_back({std::move(entries_[indexOf[i]].key), KeyedPhase::settled});
     where.push_back(where_[indexOf[i]]);
     *where.back() = i;
   }

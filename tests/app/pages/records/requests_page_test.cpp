@@ -795,7 +795,9 @@ TEST(RequestsPage, TheRowsPlanFollowsEachConnectionThroughItsReadings) {
       {"opened where one closed", {"e", "c", "d"}},
       {"given twice", {"e", "c", "e", "d"}},
       {"all closed", {}},
+      {"none again", {}},
       {"an old id again", {"a", "f"}},
+      {"the same two", {"a", "f"}},
   };
   LiveRowsPlanner planner;
   std::map<std::string, std::uint32_t> handleOf;
@@ -808,6 +810,7 @@ TEST(RequestsPage, TheRowsPlanFollowsEachConnectionThroughItsReadings) {
     const auto plan = planner.plan(records);
     EXPECT_EQ(plan->sequence, ++sequence);
     EXPECT_EQ(plan->records.get(), records.get());
+    EXPECT_EQ(plan->sameOrder, sequence > 1 && ids == last && std::set<std::string>(ids.begin(), ids.end()).size() == ids.size());
     ASSERT_EQ(plan->handles.size(), ids.size());
     ASSERT_EQ(plan->lastIndex.size(), ids.size());
     std::map<std::string, std::uint32_t> now;
@@ -1513,6 +1516,56 @@ TEST(RequestsPage, ALargeReadingIsRankedOffTheLoop) {
   const auto expected = TrackerSpeedRanker().rank(ptrs, Duration(0));
   for (std::size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i]->id, expected[i]->id) << i;
   EXPECT_EQ(shown.front()->download, expected.front()->download);
+}
+
+// The list a large reading's rows replaced is freed off the loop at the
+// next reading (or at once when most of it closed, or when the page goes),
+// never held on: each reading's rows are its connections.
+TEST(RequestsPage, AReplacedLargeListIsFreedByTheNextReading) {
+  RequestsHost h(RequestFeed::live);
+  h.page->polling()->stopPolling();
+  auto reading = [](Int step, std::size_t n) {
+    std::vector<TrackerInfo> out;
+    for (std::size_t i = 0; i < n; ++i)
+      out.push_back(request("c" + std::to_string(i), "h.example", Int((i * 7919 + std::size_t(step) * 31) % 1000) * 10 + step));
+    return out;
+  };
+  auto showAndWait = [&](const std::vector<TrackerInfo>& list) {
+    h.page->showConnections(list);
+    QDeadlineTimer deadline(10000);
+    while ((h.page->rankingAReading() || h.page->live().records()->size() != list.size()) && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+      h.settle();
+    }
+    ASSERT_EQ(h.page->live().records()->size(), list.size());
+    std::set<std::string> shown, given;
+    for (const auto& t : *h.page->live().records()) shown.insert(t->id);
+    for (const auto& t : list) given.insert(t.id);
+    EXPECT_EQ(shown, given);
+  };
+  auto freed = [](const std::weak_ptr<const std::vector<TrackerInfoPtr>>& list) {
+    QThreadPool::globalInstance()->waitForDone();
+    return list.expired();
+  };
+  const std::size_t n = kRankOffLoopFrom + 40;
+  showAndWait(reading(1, n));
+  std::weak_ptr<const std::vector<TrackerInfoPtr>> first = h.page->live().records();
+  showAndWait(reading(2, n - 1));
+  std::weak_ptr<const std::vector<TrackerInfoPtr>> second = h.page->live().records();
+  // Large and small readings after it alike.
+  showAndWait(reading(3, n));
+  EXPECT_TRUE(freed(first));
+  std::weak_ptr<const std::vector<TrackerInfoPtr>> third = h.page->live().records();
+  showAndWait(reading(4, 3));
+  EXPECT_TRUE(freed(second));
+  // Most of them closed by that one: the list is given back without waiting.
+  EXPECT_TRUE(freed(third));
+  showAndWait(reading(5, n));
+  std::weak_ptr<const std::vector<TrackerInfoPtr>> fifth = h.page->live().records();
+  showAndWait(reading(6, n));
+  delete h.page;
+  EXPECT_TRUE(freed(fifth));
+  h.settle();
 }
 
 // What the live page waits for when it goes ends with it: the reading after
