@@ -4,6 +4,7 @@
 #include "runner/runner_window.h"
 
 #include "platform/desktop_theme.h"
+#include "platform/link_watch.h"
 #include "platform/registry.h"
 #include "platform/system_proxy.h"
 #include "platform/wifi.h"
@@ -21,6 +22,7 @@
 #include <QNetworkInformation>
 #include <QThreadPool>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
@@ -129,6 +131,8 @@ PlatformPlugins::PlatformPlugins(RunnerWindow* window, const std::vector<std::st
 
 PlatformPlugins::~PlatformPlugins() {
   if (window_) window_->onWindowEvent = nullptr;
+  delete linkNotifier_;
+  platform::closeLinkWatch(linkWatch_);
 }
 
 MethodChannel& PlatformPlugins::add(const QString& name) {
@@ -201,17 +205,37 @@ void PlatformPlugins::registerConnectivity() {
     lastConnectivity_ = now;
     c.callApp(QStringLiteral("onConnectivityChanged"), QVariant(now));
   };
-  // The system's network information tells of changes as they happen; where
-  // it has no back end (no NetworkManager), the interfaces are polled.
-  if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
-    QNetworkInformation* info = QNetworkInformation::instance();
-    connect(info, &QNetworkInformation::reachabilityChanged, this, report);
-    connect(info, &QNetworkInformation::transportMediumChanged, this, report);
-  } else {
+  auto poll = [this, report] {
     auto* timer = new QTimer(this);
     timer->setInterval(3000);
     connect(timer, &QTimer::timeout, this, report);
     timer->start();
+  };
+  // The kernel tells of interfaces going up or down as it happens. Qt's
+  // network information would too, but it loads every back end it has at
+  // the start (GLib's GIO and its libraries with one), for a window that
+  // holds them to the end; it serves where there is no such socket, and
+  // without a back end either the interfaces are polled.
+  linkWatch_ = platform::openLinkWatch();
+  if (linkWatch_ >= 0) {
+    linkNotifier_ = new QSocketNotifier(static_cast<qintptr>(linkWatch_), QSocketNotifier::Read, this);
+    connect(linkNotifier_, &QSocketNotifier::activated, this, [this, report, poll] {
+      if (!platform::drainLinkWatch(linkWatch_)) {
+        linkNotifier_->setEnabled(false);
+        linkNotifier_->deleteLater();
+        linkNotifier_ = nullptr;
+        platform::closeLinkWatch(linkWatch_);
+        linkWatch_ = -1;
+        poll();
+      }
+      report();
+    });
+  } else if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
+    QNetworkInformation* info = QNetworkInformation::instance();
+    connect(info, &QNetworkInformation::reachabilityChanged, this, report);
+    connect(info, &QNetworkInformation::transportMediumChanged, this, report);
+  } else {
+    poll();
   }
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class QSocketNotifier;
+
 namespace quorvex::runner {
 
 class RunnerWindow;
@@ -82,6 +84,8 @@ class PlatformPlugins : public QObject, public AppHost {
   struct TrayState;
   std::unique_ptr<TrayState> tray_;
   QStringList lastConnectivity_;
+  int linkWatch_ = -1;
+  QSocketNotifier* linkNotifier_ = nullptr;
   bool secondStartsHandedOver_ = false;
 };
 
