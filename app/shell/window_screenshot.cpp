@@ -37,15 +37,36 @@ std::optional<ScreenshotRequest> screenshotRequestOf(const std::vector<std::stri
   return std::nullopt;
 }
 
+namespace {
+
+// False, with `error` set, where `text` is given.
+bool failWith(QString* error, QString text) {
+  if (error) *error = std::move(text);
+  return false;
+}
+
+// The widget's picture for `path`; a null one (with `error` set) when there
+// is no file to write or nothing to picture.
+QPixmap pictureFor(QWidget* widget, const QString& path, QString* error) {
+  if (path.isEmpty()) {
+    failWith(error, QStringLiteral("no file name given for the screenshot"));
+    return {};
+  }
+  if (!widget) {
+    failWith(error, QStringLiteral("there is no window to write"));
+    return {};
+  }
+  QPixmap picture = widget->grab();
+  if (picture.isNull()) failWith(error, QStringLiteral("the window has no picture"));
+  return picture;
+}
+
+}  // namespace
+
 bool writeWidgetPng(QWidget* widget, const QString& path, QString* error) {
-  auto fail = [error](QString text) {
-    if (error) *error = std::move(text);
-    return false;
-  };
-  if (path.isEmpty()) return fail(QStringLiteral("no file name given for the screenshot"));
-  if (!widget) return fail(QStringLiteral("there is no window to write"));
-  const QPixmap picture = widget->grab();
-  if (picture.isNull()) return fail(QStringLiteral("the window has no picture"));
+  auto fail = [error](QString text) { return failWith(error, std::move(text)); };
+  const QPixmap picture = pictureFor(widget, path, error);
+  if (picture.isNull()) return false;
   // A light compression: the same pixels, encoded in about two thirds of
   // the time of the default level.
   if (!picture.save(path, "PNG", 80)) return fail(QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath()));
@@ -110,14 +131,10 @@ PictureWrites& pictureWrites() {
 }  // namespace
 
 bool startWidgetPngWrite(QWidget* widget, const QString& path, QString* error) {
-  auto fail = [error](QString text) {
-    if (error) *error = std::move(text);
-    return false;
-  };
-  if (path.isEmpty()) return fail(QStringLiteral("no file name given for the screenshot"));
-  if (!widget) return fail(QStringLiteral("there is no window to write"));
-  const QImage picture = widget->grab().toImage();
-  if (picture.isNull()) return fail(QStringLiteral("the window has no picture"));
+  auto fail = [error](QString text) { return failWith(error, std::move(text)); };
+  const QPixmap grabbed = pictureFor(widget, path, error);
+  if (grabbed.isNull()) return false;
+  const QImage picture = grabbed.toImage();
   auto file = std::make_unique<QFile>(path);
   if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
     return fail(QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath()));
