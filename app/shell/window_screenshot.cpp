@@ -39,6 +39,10 @@ std::optional<ScreenshotRequest> screenshotRequestOf(const std::vector<std::stri
 
 namespace {
 
+// A light compression: the same pixels, encoded in about two thirds of the
+// time of the default level.
+constexpr int kPngQuality = 80;
+
 // False, with `error` set, where `text` is given.
 bool failWith(QString* error, QString text) {
   if (error) *error = std::move(text);
@@ -64,12 +68,10 @@ QPixmap pictureFor(QWidget* widget, const QString& path, QString* error) {
 }  // namespace
 
 bool writeWidgetPng(QWidget* widget, const QString& path, QString* error) {
-  auto fail = [error](QString text) { return failWith(error, std::move(text)); };
   const QPixmap picture = pictureFor(widget, path, error);
   if (picture.isNull()) return false;
-  // A light compression: the same pixels, encoded in about two thirds of
-  // the time of the default level.
-  if (!picture.save(path, "PNG", 80)) return fail(QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath()));
+  if (!picture.save(path, "PNG", kPngQuality))
+    return failWith(error, QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath()));
   return true;
 }
 
@@ -131,20 +133,19 @@ PictureWrites& pictureWrites() {
 }  // namespace
 
 bool startWidgetPngWrite(QWidget* widget, const QString& path, QString* error) {
-  auto fail = [error](QString text) { return failWith(error, std::move(text)); };
   const QPixmap grabbed = pictureFor(widget, path, error);
   if (grabbed.isNull()) return false;
   const QImage picture = grabbed.toImage();
   auto file = std::make_unique<QFile>(path);
   if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-    return fail(QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath()));
+    return failWith(error, QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath()));
   auto writer = std::make_unique<QImageWriter>(file.get(), QByteArrayLiteral("png"));
-  writer->setQuality(80);  // as writeWidgetPng
+  writer->setQuality(kPngQuality);
   // The encoder is chosen here, on the loop's thread: the image plugins'
   // registry is the library's, and ends with it.
   if (!writer->canWrite()) {
     file->remove();
-    return fail(QStringLiteral("cannot write %1: %2").arg(QFileInfo(path).absoluteFilePath(), writer->errorString()));
+    return failWith(error, QStringLiteral("cannot write %1: %2").arg(QFileInfo(path).absoluteFilePath(), writer->errorString()));
   }
   // Made after the encoder's registry, so it ends before that registry does.
   pictureWrites().add(picture, std::move(file), std::move(writer));

@@ -17,23 +17,9 @@ bare="$(realpath "$build/bench/startup/bare/bench_startup_bare_window")"
 [ -x "$app" ] && [ -x "$bare" ] || { echo "build the program and bench_startup_bare_window first" >&2; exit 1; }
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-work=$(mktemp -d)
-pids=()
-# The app's core may still be writing its last lines into the data folder
-# just after the app is gone.
-cleanup() {
-  for p in "${pids[@]}"; do
-    kill "$p" 2>/dev/null || true
-    wait "$p" 2>/dev/null || true
-  done
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    rm -rf "$work" 2>/dev/null && return
-    sleep 0.5
-  done
-}
-trap cleanup EXIT
-
 . "$(dirname "$0")/fresh_folders.sh"
+work=$(mktemp -d)
+trap end_work EXIT
 
 # Groups a mapping by its name: the app's own library, Qt, the GL stack,
 # fonts and their caches, the rest of the shared libraries, the heap, the

@@ -19,18 +19,9 @@ lib="$(realpath "$build/bin/data/libapp.so")"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/no-session-bus}
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    rm -rf "$work" 2>/dev/null && return
-    sleep 0.5
-  done
-}
-trap cleanup EXIT
-
 . "$(dirname "$0")/fresh_folders.sh"
+work=$(mktemp -d)
+trap end_work EXIT
 
 grind=(valgrind --tool=callgrind --demangle=no --compress-strings=no --compress-pos=no --dump-line=no --dump-instr=no)
 
@@ -42,6 +33,7 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo -1; }
 mkdir -p "$work/rest"
 (fresh "$work/rest" "${grind[@]}" --callgrind-out-file="$work/rest.out" "$app") >"$work/rest.log" 2>&1 &
 pid=$!
+pids=("$pid")
 sleep 20
 last=$(ticks "$pid") waited=20
 while [ "$waited" -lt 300 ]; do
@@ -60,7 +52,7 @@ for _ in $(seq 1 60); do
 done
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
-pid=
+pids=()
 
 # A function with a cost line under `fn=` ran; `ob=` names the object that
 # holds it (and stays in force until the next `ob=`).
