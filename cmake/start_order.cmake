@@ -12,8 +12,12 @@
 # fragment (GNU ld has no ordering file; `INSERT BEFORE` keeps its default
 # script). Only for the optimised builds with GNU ld: the Debug and
 # sanitized builds keep their flags and their link.
+# Off for a build that the list is made from again: a profiler names no
+# function inside the ordered section (bench/startup/start_order.sh).
+option(QV_START_ORDER "Lay the code a start runs together in optimised builds" ON)
+
 function(qv_order_start_code target list)
-  if(NOT CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$"
+  if(NOT QV_START_ORDER OR NOT CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$"
      OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" OR NOT EXISTS ${list})
     return()
   endif()

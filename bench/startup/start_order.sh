@@ -2,8 +2,12 @@
 # Lists the functions of the app library that a start runs, for the linker
 # to lay side by side (app/start_order.txt; app/CMakeLists.txt reads it):
 #   bench/startup/start_order.sh <optimised build folder> [output file]
-# Regenerate it after larger changes to what a start runs:
-#   taskset -c 4-14 bench/startup/start_order.sh build-release app/start_order.txt
+# Regenerate it after larger changes to what a start runs, from an
+# optimised build made without the list (callgrind names no function in
+# the section the list lays out, so a build with it gives only the others):
+#   cmake -S . -B build-unordered -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_START_ORDER=OFF
+#   cmake --build build-unordered --target Quorvex_Vimo QuorvexVimoCore
+#   taskset -c 4-14 bench/startup/start_order.sh build-unordered app/start_order.txt
 # The app runs under callgrind (every function that ran, not a sample) on
 # fresh data folders to rest on the dashboard, and is dumped there once its
 # CPU time has stopped growing (before any of its exit runs); the list is
@@ -16,6 +20,10 @@ out=${2:-}
 app="$(realpath "$build/bin/Quorvex_Vimo")"
 lib="$(realpath "$build/bin/data/libapp.so")"
 [ -x "$app" ] && [ -f "$lib" ] || { echo "build the program first" >&2; exit 1; }
+if readelf -SW "$lib" | grep -q ' \.text\.start '; then
+  echo "$lib lays out the list already: build it with -DQV_START_ORDER=OFF (see this script's header)" >&2
+  exit 1
+fi
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/no-session-bus}
 
@@ -28,14 +36,21 @@ grind=(valgrind --tool=callgrind --demangle=no --compress-strings=no --compress-
 # CPU ticks (user + system) of a process so far.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo -1; }
 
-# To rest: started, then dumped once it has used under 0.1 s of CPU in 5 s
-# (at least 20 s in: callgrind runs the start some 50 times slower).
+# To rest: started, its core's configuration set up, then dumped once it
+# has used under 0.1 s of CPU in 5 s (callgrind runs the start some 50
+# times slower; on a busy machine a start still on its way can look quiet).
 mkdir -p "$work/rest"
 (fresh "$work/rest" "${grind[@]}" --callgrind-out-file="$work/rest.out" "$app") >"$work/rest.log" 2>&1 &
 pid=$!
 pids=("$pid")
-sleep 20
-last=$(ticks "$pid") waited=20
+waited=0
+until grep -q "Configuration set up" "$work/rest.log" 2>/dev/null; do
+  [ "$(ticks "$pid")" = -1 ] && { echo "the app ended before rest:" >&2; cat "$work/rest.log" >&2; exit 1; }
+  [ "$waited" -ge 300 ] && { echo "the app's core was not set up within 300 s:" >&2; cat "$work/rest.log" >&2; exit 1; }
+  sleep 1
+  waited=$((waited + 1))
+done
+last=$(ticks "$pid")
 while [ "$waited" -lt 300 ]; do
   sleep 5
   waited=$((waited + 5))
