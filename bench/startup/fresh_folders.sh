@@ -17,6 +17,12 @@ end_work() {
   for p in "${pids[@]}"; do
     kill "$p" 2>/dev/null || true
     wait "$p" 2>/dev/null || true
+    # Started from a command substitution, it is no child of this shell and
+    # `wait` returns at once: its exit still writes into its data folder.
+    for _ in $(seq 1 100); do
+      kill -0 "$p" 2>/dev/null || break
+      sleep 0.1
+    done
   done
   for _ in 1 2 3 4 5 6 7 8 9 10; do
     rm -rf "$work" 2>/dev/null && return
