@@ -630,6 +630,21 @@ QRect ringBox(const QImage& now, const QImage& rest, QRect area) {
   return box;
 }
 
+// Tab (Shift+Tab with `back`) from the stop ringed at `from`, read once the
+// ring has left it: on a busy machine a picture can come to rest before the
+// key is handled. The ring anywhere in the window counts (the sidebar's
+// stops too), so a stop outside `area` does not wait out the bound; the
+// result is the ring inside `area`, empty when the stop is elsewhere.
+QRect ringAfterTab(Stage& s, const QImage& rest, QRect from, QRect area, bool back = false) {
+  s.key(kTab, false, back);
+  s.waitUntil([&] {
+    const QRect r = ringBox(s.picture(), rest, kWindowArea);
+    return !r.isEmpty() && r != from;
+  }, 5s);
+  s.settle();
+  return ringBox(s.picture(), rest, area);
+}
+
 }  // namespace
 
 // The Proxies page reads from its bar down: Tab reaches the bar's search
@@ -755,10 +770,10 @@ void keyboardRequestsLive(Stage& s) {
   // only blue that was not there counts, and the rows draw none.
   const QImage page = s.picture();
   std::vector<QRect> stops;
+  QRect at;
   for (int i = 0; i < 40; ++i) {
-    s.key(kTab);
-    s.settle();
-    const QRect r = ringBox(s.picture(), page, kPageArea);
+    const QRect r = ringAfterTab(s, page, at, kPageArea);
+    at = r.isEmpty() ? ringBox(s.picture(), page, kWindowArea) : r;
     if (r.isEmpty()) continue;
     stops.push_back(r);
     if (r.top() >= rows.top() && std::count_if(stops.begin(), stops.end(), [&](QRect b) { return b.top() >= rows.top(); }) >= 4)
@@ -793,29 +808,23 @@ void keyboardRequestsLive(Stage& s) {
   s.check(chipsFirst, "a filter chip came after the table's rows:" + seen);
   s.check(rowsDown, "Tab jumped between the live rows instead of reading them down:" + seen);
 
-  // Back: through the table and its header to the last chip, from the
-  // first chip to the bar.
-  QRect now = inTable.back();
-  for (int i = 0; i < 20 && now.top() >= 160; ++i) {
-    s.key(kTab, false, true);
-    s.settle();
-    now = ringBox(s.picture(), page, kPageArea);
-  }
+  // Back: through the rows to the table's header, through the header to
+  // the last chip, from the first chip to the bar. A row moves with its
+  // speed and the keys go with it, so the way up through the rows has room
+  // for every row of the table (two stops each).
+  QRect now = at;
+  for (int i = 0; i < 80 && now.top() >= rows.top(); ++i) now = ringAfterTab(s, page, now, kPageArea, true);
+  s.check(now.top() >= 160 && now.top() < rows.top(),
+          "Shift+Tab from the first row went to " + boxText(now) + ", not to the table's header");
+  for (int i = 0; i < 12 && now.top() >= 160; ++i) now = ringAfterTab(s, page, now, kPageArea, true);
   s.check(!now.isEmpty() && now.top() >= 100 && now.bottom() < 160,
           "Shift+Tab out of the table's header went to " + boxText(now) + ", not to the last filter chip");
-  for (int i = 0; i < 12 && !now.isEmpty() && now.top() >= 100; ++i) {
-    s.key(kTab, false, true);
-    s.settle();
-    now = ringBox(s.picture(), page, kPageArea);
-  }
+  for (int i = 0; i < 12 && !now.isEmpty() && now.top() >= 100; ++i) now = ringAfterTab(s, page, now, kPageArea, true);
   s.check(!now.isEmpty() && now.bottom() < 100, "Shift+Tab from the first filter chip went to " + boxText(now) + ", not to the bar");
 
   // A row's menu by its key; its last entry closes the connection.
-  for (int i = 0; i < 12 && (now.isEmpty() || now.top() < rows.top() || now.width() < 600); ++i) {
-    s.key(kTab);
-    s.settle();
-    now = ringBox(s.picture(), page, kPageArea);
-  }
+  for (int i = 0; i < 20 && (now.isEmpty() || now.top() < rows.top() || now.width() < 600); ++i)
+    now = ringAfterTab(s, page, now.isEmpty() ? ringBox(s.picture(), page, kWindowArea) : now, kPageArea);
   s.check(now.top() >= rows.top() && now.width() >= 600, "Tab did not come back to a row: " + boxText(now));
   const QImage ringed = s.picture();
   s.key(0xff67);
