@@ -55,6 +55,8 @@ Task<void> CoreAction::startCore() {
   }
   if (failure) {
     setStatus(CoreStatus::disconnected);
+    // The banner says it plainly; the log keeps the cause.
+    commonPrint().log("core start failed: " + compactError(failure), LogLevel::warning);
     ctx_.showBanner(userFacingErrorMessage(failure), BannerLevel::error);
   }
 }
