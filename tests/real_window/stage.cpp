@@ -175,13 +175,26 @@ bool Stage::settle(std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;
   QImage last = picture();
   int still = 0;
+  bool answered = false;
   while (Clock::now() < end) {
     std::this_thread::sleep_for(80ms);
     QImage now = picture();
-    still = now == last ? still + 1 : 0;
+    if (now == last) {
+      ++still;
+    } else {
+      still = 0;
+      answered = false;
+    }
     // Three equal pictures over ~240 ms and an answer to a ping: no
     // animation is running and the program is not in the middle of work.
-    if (still >= 3 && responsive()) return true;
+    // The answer only says the input before it was read: a program kept
+    // off the processor paints what that input changed a moment later, so
+    // two more pictures must be the same after it.
+    if (answered && still >= 2) return true;
+    if (!answered && still >= 3 && responsive()) {
+      answered = true;
+      still = 0;
+    }
     last = std::move(now);
   }
   return false;
