@@ -298,6 +298,15 @@ class Sweep : public testing_support::InProcessApp {
     return found;
   }
 
+  // controlWith once it is there: a page's rows, even its bar, can be on
+  // show some frames after the push (data read off the loop, an entrance
+  // that starts on a timer), more of them on a busy machine.
+  QWidget* controlOnShow(const QPointer<ui::Route>& route, const QString& text) {
+    QWidget* found = nullptr;
+    pumpUntil([&] { return (found = controlWith(route, text)) != nullptr; }, std::chrono::seconds(10));
+    return found;
+  }
+
   // The controls on show, one a line with their texts (for a failure).
   std::string describe(const QPointer<ui::Route>& route) const {
     std::string out;
@@ -404,7 +413,7 @@ TEST_F(Flow, TheGroupEditorsAddSettingSheetClosesAfterAPickAndWithoutOne) {
   QPointer<ui::Route> editor = sweep().show("profiles/3/custom/groups/new");
   ASSERT_TRUE(editor);
   for (bool pick : {false, true}) {
-    QWidget* add = sweep().controlWith(editor, QStringLiteral("Add setting"));
+    QWidget* add = sweep().controlOnShow(editor, QStringLiteral("Add setting"));
     ASSERT_TRUE(add);
     sweep().tap(add);
     ASSERT_FALSE(editor->isCurrent()) << "the sheet is open";
@@ -428,7 +437,7 @@ TEST_F(Flow, ALocalProxyPickedInAddNodesByThePointerIsTicked) {
   QV_OWN_PROCESS("Flow");
   QPointer<ui::Route> editor = sweep().show("profiles/3/custom/groups/new");
   ASSERT_TRUE(editor);
-  QWidget* add = sweep().controlWith(editor, QStringLiteral("Add nodes"));
+  QWidget* add = sweep().controlOnShow(editor, QStringLiteral("Add nodes"));
   ASSERT_TRUE(add) << sweep().describe(editor);
   sweep().tap(add);
   QPointer<views::MemberPicker> picker = sweep().shown<views::MemberPicker>(editor);
@@ -454,7 +463,7 @@ TEST_F(Flow, ARuleProvidersOptionsTakeANewNameByThePointerAndSave) {
   QPointer<ui::Route> page = sweep().show("tools/advanced/rule-providers");
   ASSERT_TRUE(page);
   // The local provider's row ("LAN").
-  QWidget* row = sweep().controlWith(page, QStringLiteral("Local"));
+  QWidget* row = sweep().controlOnShow(page, QStringLiteral("Local"));
   ASSERT_TRUE(row) << sweep().describe(page);
   sweep().contextClick(row);
   ASSERT_TRUE(sweep().tapMenuRow(page, QStringLiteral("Options"))) << "the row's menu is open\n" << sweep().describe(page);
@@ -490,7 +499,7 @@ TEST_F(Flow, AnOpenMenuClosesWhenTheWindowWidens) {
   ASSERT_TRUE(page);
   sweep().window()->resize(1100, 720);
   sweep().settle(4, 60);
-  QWidget* row = sweep().controlWith(page, QStringLiteral("Local"));
+  QWidget* row = sweep().controlOnShow(page, QStringLiteral("Local"));
   ASSERT_TRUE(row) << sweep().describe(page);
   sweep().contextClick(row);
   ui::PopupNavigator* popups = ui::PopupNavigator::of(sweep().app());
