@@ -50,6 +50,14 @@ void giveBackFreedMemory(std::size_t pad) {
 #endif
 }
 
+// Frees a list of thousands of records and gives back what they took; on
+// a worker.
+void freeList(std::shared_ptr<const std::vector<TrackerInfoPtr>> list, std::size_t pad) {
+  if (!list) return;
+  list.reset();
+  giveBackFreedMemory(pad);
+}
+
 const AppLocalizations& requestTexts(const QObject* context) {
   if (const AppLocalizations* l = AppLocalizations::maybeOf(context)) return *l;
   return currentAppLocalizations();
@@ -277,8 +285,7 @@ bool RequestsView::rowMenuOpen() const { return ui::ContextMenuRegion::anyOpenWi
 void RequestsView::freeRetired() {
   if (!retired_) return;
   detach(runInWorker([old = std::exchange(retired_, nullptr), pad = retiredPad_]() mutable {
-    old.reset();
-    giveBackFreedMemory(pad);
+    freeList(std::move(old), pad);
   }));
 }
 
@@ -315,10 +322,7 @@ void RequestsView::applyConnections(SharedConnections list, bool sample) {
   // list the shown rows replaced is freed first, while the loop waits.
   auto ranking = runInWorker([ranker, planner, now, facets = facets_, list = std::move(list),
                               retired = std::exchange(retired_, nullptr), pad = retiredPad_]() mutable {
-    if (retired) {
-      retired.reset();
-      giveBackFreedMemory(pad);
-    }
+    freeList(std::move(retired), pad);
     LiveRanking out;
     out.ranked = ranker->rankShared(*pointersOf(list), now);
     out.counts = countRecordFacets(*facets, *out.ranked);
