@@ -195,6 +195,7 @@ void countFrame(const std::shared_ptr<ScreenSettle>& s, int wait, int seen) {
     }
     countFrame(s, wait, seen + 1);
   });
+  if (s->options.unpaced) ui::FrameScheduler::instance().scheduleFrameUnpaced();
 }
 
 void checkSettle(const std::shared_ptr<ScreenSettle>& s) {
@@ -259,6 +260,9 @@ void startSettle(const std::shared_ptr<ScreenshotWait>& w) {
   // still with none of it left, one more frame shows whether anything
   // began in it; a second would only add a frame's pace to every picture.
   o.frames = 1;
+  // Nothing watches the display meanwhile: that frame need not wait out the
+  // display's interval since the last one.
+  o.unpaced = true;
   whenScreenSettles(o, [w](bool) { finishScreenshot(w); });
 }
 

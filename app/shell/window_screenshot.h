@@ -47,6 +47,9 @@ struct ScreenSettleOptions {
   // `frames` frames rather than the whole gap; without it, after the gap.
   std::function<bool()> working;
   int frames = 2;
+  // Those frames are asked for at once, not at the display's pace: for a
+  // screen that no display shows in the meantime (a picture run).
+  bool unpaced = false;
   // Hands over a callback for the moment `busy` may have turned false (a
   // load ended): a busy settle then looks again at once, not a gap later.
   std::function<void(std::function<void()> maybeIdle)> watchBusy;

@@ -93,7 +93,13 @@ void WindowFrameClock::requestFrame() {
   deliver();
 }
 
-void WindowFrameClock::deliver() {
+void WindowFrameClock::requestFrameUnpaced() {
+  requested_ = true;
+  pace_->stop();
+  deliver(false);
+}
+
+void WindowFrameClock::deliver(bool paced) {
   if (!requested_) return;
   if (!window_ || !window_->isExposed()) {
     // Follow the first shown top-level window of the app.
@@ -110,7 +116,7 @@ void WindowFrameClock::deliver() {
     return;
   }
   // No window to follow: a timer at the display's rate.
-  const Duration wait = fired_ ? frameInterval() - (now() - lastFire_) : frameInterval();
+  const Duration wait = !paced ? Duration{0} : fired_ ? frameInterval() - (now() - lastFire_) : frameInterval();
   fallback_->start(std::max(0, static_cast<int>(std::lround(std::chrono::duration<double, std::milli>(wait).count()))));
 }
 
@@ -282,6 +288,11 @@ void FrameScheduler::scheduleFrame() {
   clock_->requestFrame();
 }
 
+void FrameScheduler::scheduleFrameUnpaced() {
+  frameScheduled_ = true;
+  clock_->requestFrameUnpaced();
+}
+
 void FrameScheduler::handleFrame(Duration timeStamp) {
   frameScheduled_ = false;
   lastFrame_ = timeStamp;
@@ -358,6 +369,15 @@ void VirtualFrameClock::advance(Duration dt) {
     fn();
   }
   now_ = target;
+}
+
+void VirtualFrameClock::requestFrameUnpaced() {
+  requested_ = true;
+  startTimer(Duration{0}, [this] {
+    if (!requested_ || !scheduler_) return;
+    requested_ = false;
+    scheduler_->handleFrame(now_);
+  });
 }
 
 bool VirtualFrameClock::pump(Duration dt) {

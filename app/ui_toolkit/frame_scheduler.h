@@ -30,6 +30,9 @@ class FrameClock {
  public:
   virtual ~FrameClock() = default;
   virtual void requestFrame() = 0;
+  // As requestFrame, but not held for the rest of the display's interval
+  // since the last frame: for a frame nothing on a display waits for.
+  virtual void requestFrameUnpaced() { requestFrame(); }
   // Monotonic time of the clock; one-shot timers are measured on it.
   virtual Duration now() const = 0;
   // Runs `fn` once after `delay`; returns an id for cancelTimer.
@@ -50,6 +53,7 @@ class WindowFrameClock : public QObject, public FrameClock {
   ~WindowFrameClock() override;
   void attachWindow(QWindow* window);
   void requestFrame() override;
+  void requestFrameUnpaced() override;
   Duration now() const override;
   int startTimer(Duration delay, std::function<void()> fn) override;
   void cancelTimer(int id) override;
@@ -57,7 +61,7 @@ class WindowFrameClock : public QObject, public FrameClock {
   static Duration frameInterval();
 
  private:
-  void deliver();
+  void deliver(bool paced = true);
   void redeliver();
   void fire();
   QPointer<QWindow> window_;
@@ -123,6 +127,8 @@ class FrameScheduler {
   void cancelTimer(int id) { clock_->cancelTimer(id); }
 
   void scheduleFrame();
+  // A frame as soon as the window can draw one, not at the display's pace.
+  void scheduleFrameUnpaced();
   bool hasScheduledFrame() const { return frameScheduled_; }
   SchedulerPhase schedulerPhase() const { return phase_; }
   // Time stamp of the frame being handled (or the last one).
@@ -167,6 +173,8 @@ class FrameScheduler {
 class VirtualFrameClock : public FrameClock {
  public:
   void requestFrame() override { requested_ = true; }
+  // Runs the frame as soon as the clock is moved, at the time it stands at.
+  void requestFrameUnpaced() override;
   Duration now() const override { return now_; }
   int startTimer(Duration delay, std::function<void()> fn) override;
   void cancelTimer(int id) override { timers_.erase(id); }

@@ -6,6 +6,11 @@
 # window) and of the resident size after the rest (the app's own process,
 # not the core's), and their ratios. Goals: picture within 4x, rest within
 # 2.5x. QT_QPA_PLATFORM as set (offscreen otherwise; under xvfb-run, xcb).
+# The picture runs are made offline, in a network namespace of their own
+# with only loopback up, where they can have one (QV_BENCH_NETNS=0: in the
+# machine's network). The app's screen waits for its address lookups, up to
+# their bound: a resolver that drops some names and answers others (a
+# sandbox's) gives a run now and then that times the resolver, not the app.
 set -euo pipefail
 build=${1:-build}
 rounds=${2:-5}
@@ -19,19 +24,28 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-now_ms() { date +%s%3N; }
 
 . "$(dirname "$0")/fresh_folders.sh"
 
+# Runs "$@" and writes its milliseconds from start to exit to the file $1;
+# in the namespace the clock starts once the namespace stands, so that its
+# making is counted for neither program.
+timed_run='out=$1; shift; start=$(date +%s%3N); "$@"; end=$(date +%s%3N); echo $((end - start)) > "$out"'
+offline=0
+if [ "${QV_BENCH_NETNS:-1}" != 0 ] && unshare -rn ip link set lo up 2>/dev/null; then offline=1; fi
+
 # Milliseconds from start to exit of a picture run; the picture must exist.
 picture_ms() {
-  local exe=$1 dir=$2 start end
+  local exe=$1 dir=$2
   mkdir -p "$dir"
-  start=$(now_ms)
-  (fresh "$dir" "$exe" --screenshot "$dir/shot.png") >"$dir/out.log" 2>&1 || true
-  end=$(now_ms)
-  [ -s "$dir/shot.png" ] || { echo "no picture from $exe:" >&2; cat "$dir/out.log" >&2; exit 1; }
-  echo $((end - start))
+  if [ "$offline" = 1 ]; then
+    (fresh "$dir" unshare -rn sh -c "ip link set lo up && $timed_run" timed "$dir/ms" "$exe" --screenshot "$dir/shot.png") \
+      >"$dir/out.log" 2>&1 || true
+  else
+    (fresh "$dir" sh -c "$timed_run" timed "$dir/ms" "$exe" --screenshot "$dir/shot.png") >"$dir/out.log" 2>&1 || true
+  fi
+  [ -s "$dir/shot.png" ] && [ -s "$dir/ms" ] || { echo "no picture from $exe:" >&2; cat "$dir/out.log" >&2; exit 1; }
+  cat "$dir/ms"
 }
 
 # Resident kB of the process after the rest: "Rss Pss private-dirty".
@@ -72,4 +86,4 @@ mb=$(median_of 1 "${rb[@]}")
 echo "picture run: app ${a} ms, bare window ${b} ms, ratio $(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.2f", a / b}') (goal 4)"
 echo "at rest after ${rest} s: app $((ma / 1024)) MB, bare window $((mb / 1024)) MB, ratio $(awk -v a="$ma" -v b="$mb" 'BEGIN {printf "%.2f", a / b}') (goal 2.5)"
 echo "  (Pss: app $(($(median_of 2 "${ra[@]}") / 1024)) MB, bare window $(($(median_of 2 "${rb[@]}") / 1024)) MB; private dirty: app $(($(median_of 3 "${ra[@]}") / 1024)) MB, bare window $(($(median_of 3 "${rb[@]}") / 1024)) MB)"
-echo "rounds: $rounds; picture ms app: ${pa[*]}; bare: ${pb[*]}"
+echo "rounds: $rounds; picture ms app: ${pa[*]}; bare: ${pb[*]}; $([ "$offline" = 1 ] && echo "offline, in a network namespace" || echo "in the machine's network")"

@@ -12,6 +12,9 @@ DesktopCoreLifecycleOptions appDesktopCoreLifecycleOptions() {
   const std::string pipeName = windowsPipeName();
   auto direct = std::make_shared<DirectCoreLauncher>(appPath().corePath());
   auto viaHelper = std::make_shared<HelperLauncher>(helperClient());
+  // Read by the first start's readiness check: begun now, it is there when
+  // the transport is.
+  helperClient().prefetchCoreDigest();
   auto resolver =
       std::make_shared<HelperLauncherResolver>(direct, viaHelper, [] { return helperClient().readiness(); });
   o.transportFactory = [pipeName] { return IpcCoreTransport::create(pipeName); };

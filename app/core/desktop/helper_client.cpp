@@ -318,6 +318,10 @@ HelperClient& helperClient() {
   return client;
 }
 
+void HelperClient::prefetchCoreDigest() {
+  if (!digest_ && !digestRead_ && options_.coreDigest) digestRead_ = options_.coreDigest();
+}
+
 std::optional<std::string> HelperClient::baseUrl() const {
   const auto port = options_.port();
   if (!port) return std::nullopt;
@@ -330,7 +334,9 @@ Task<HelperReadiness> HelperClient::readiness(std::optional<Duration> timeout, b
   };
   if (timeout && *timeout < std::chrono::microseconds(1)) co_return HelperReadiness::notReady;
   if (!digest_) {
-    auto reading = options_.coreDigest();
+    std::optional<Task<std::optional<std::string>>> started;
+    started.swap(digestRead_);
+    auto reading = started ? std::move(*started) : options_.coreDigest();
     auto digest = co_await reading;
     if (digest && !digest->empty() && !digest_) digest_ = *digest;
   }

@@ -81,9 +81,14 @@ class HelperClient final : public HelperServiceClient {
   // "http://127.0.0.1:<port>", or nothing without a trusted port.
   std::optional<std::string> baseUrl() const;
 
+  // Begins reading the core's digest, for the next readiness check to take
+  // up: a start then does not wait for the read behind the loop's other work.
+  void prefetchCoreDigest();
+
  private:
   HelperClientOptions options_;
   std::optional<std::string> digest_;
+  std::optional<Task<std::optional<std::string>>> digestRead_;
 };
 
 // The process-wide client, made on first use.

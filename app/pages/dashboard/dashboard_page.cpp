@@ -175,8 +175,7 @@ int DashboardBody::columns() const { return phoneForm() ? 1 : wasColumns_; }
 QWidget* DashboardBody::cardOf(DashboardWidget kind) {
   QPointer<QWidget>& card = cards_[kind];
   if (!card) {
-    card = dashboardCardView(kind, services_);
-    card->setParent(holder_);
+    card = dashboardCardView(kind, services_, holder_);
     card->setObjectName(QStringLiteral("dashboard-card-") + QString::number(enumIndex(kind)));
   }
   return card;
@@ -192,6 +191,13 @@ CurrentOutboundCard* DashboardBody::outboundCard() const {
 void DashboardBody::fillColumn() {
   shown_ = dashboard::supportedWidgets(services_.cells.read(state::dashboardStateProvider).dashboardWidgets);
   if (editor_) return;
+  // The column is the phone form's; the desktop grid has cards of its own.
+  // Its cards are built once the body is placed in the phone form.
+  if (!formSettled_ || !wasPhone_) {
+    columnPending_ = true;
+    return;
+  }
+  columnPending_ = false;
   std::vector<QWidget*> cards = {slot_};
   std::set<QWidget*> used;
   for (DashboardWidget kind : shown_) {
@@ -230,6 +236,11 @@ void DashboardBody::place() {
   // flipped form rebuilds the frame again, for ever. The resize that
   // follows places it.
   if (width() <= 0 || height() <= 0) return;
+  // A page is built before it is placed, detached at a default size and
+  // under no scopes: the cards wait for the place it is shown in instead of
+  // being built for that size and look and again for the real ones.
+  if (const QWidget* top = window(); top != this && !top->isVisible() && !top->testAttribute(Qt::WA_WState_Created))
+    return;
   const double textScale = ui::mediaSettingsOf(this).textScale;
   // The form follows the width the page settles at: while the rail slides
   // or opens beside it, each frame's width would build every card again
@@ -246,8 +257,7 @@ void DashboardBody::place() {
   // that stays, instead of for the one the old shell's width gives and
   // again for the right one. Anywhere else the form follows at once.
   const bool inShell = ui::Scope<ui::SettledWidth>::nearest(this) != nullptr;
-  if (inShell && formSettled_ && !formWait_ && !formNow_ &&
-      (!(wanted == scope_->get()) || columnsFor(wanted) != wasColumns_)) {
+  const auto waitForShell = [this] {
     formWait_ = true;
     // The window tells its new size to the app a turn after the resize (a
     // zero timer), and the shell takes its form from the change that
@@ -261,7 +271,17 @@ void DashboardBody::place() {
         formNow_ = false;
       }));
     }));
+  };
+  // The first form in the shell waits for the shell's too, with nothing
+  // built meanwhile: built now, the cards would be for a width the page
+  // leaves a turn later.
+  if (inShell && !formSettled_ && !formNow_) {
+    if (!formWait_) waitForShell();
+    return;
   }
+  if (inShell && formSettled_ && !formWait_ && !formNow_ &&
+      (!(wanted == scope_->get()) || columnsFor(wanted) != wasColumns_))
+    waitForShell();
   if (!formWait_) scope_->set(wanted);
   formSettled_ = true;
   const views::DashboardDensityData d = scope_->get();
@@ -279,6 +299,7 @@ void DashboardBody::place() {
   const bool changed = phone != wasPhone_ || columns != wasColumns_;
   wasPhone_ = phone;
   wasColumns_ = columns;
+  if (phone && columnPending_ && !editor_) fillColumn();
 
   if (phone && editing_) {
     if (!editor_) {
@@ -321,7 +342,9 @@ void DashboardBody::place() {
       if (!grid_) {
         gridScroll_ = new ui::ScrollView(this);
         gridScope_ = new views::DashboardDensityScope(gridScroll_, d);
-        grid_ = new DesktopDashboard(services_);
+        // Made inside its scroll view, so its cards read the grid's density
+        // as they are built instead of again once placed.
+        grid_ = new DesktopDashboard(services_, gridScroll_);
         gridSliver_ = std::make_unique<ui::WidgetSliver>(grid_, gridScroll_);
         gridScroll_->setSlivers({gridSliver_.get()});
       }

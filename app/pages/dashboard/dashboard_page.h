@@ -101,6 +101,8 @@ class DashboardBody : public ui::View {
   int wasColumns_ = 0;
   // A form has been chosen once; a new one waits for a queued place.
   bool formSettled_ = false;
+  // The column's cards wait for the phone form.
+  bool columnPending_ = false;
   bool formWait_ = false;
   bool formNow_ = false;
   // Last: the queued place of a new form ends with the body.

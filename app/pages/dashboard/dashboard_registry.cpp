@@ -22,25 +22,25 @@ ui::GlyphPtr glyphOf(std::vector<ui::GlyphShapePtr> shapes) {
 
 }  // namespace
 
-QWidget* dashboardCardView(DashboardWidget kind, const views::AppServices& services) {
+QWidget* dashboardCardView(DashboardWidget kind, const views::AppServices& services, QWidget* parent) {
   using W = DashboardWidget;
   switch (kind) {
     case W::currentOutbound: {
-      auto* card = new CurrentOutboundCard(services);
+      auto* card = new CurrentOutboundCard(services, parent);
       const views::AppServices s = services;
       card->openQualitySheet = [s](QWidget* context, const std::string& ip) { openQualitySheet(context, s, ip); };
       return card;
     }
-    case W::networkSpeed: return new NetworkSpeedCard(services);
-    case W::outboundMode: return new OutboundModeCard(services, false);
-    case W::vpnButton: return new VpnCard(services, false);
-    case W::networkTakeover: return new NetworkTakeoverCard(services);
-    case W::serviceStatus: return new ServiceStatusCard(services, 2);
-    case W::profiles: return new ProfilesCard(services);
-    case W::proxyGroups: return new ProxyGroupsCard(services);
-    case W::connectionStats: return new ConnectionStatsCard(services);
-    case W::intranetIp: return new IntranetIpCard(services);
-    case W::memoryInfo: return new MemoryInfo(services);
+    case W::networkSpeed: return new NetworkSpeedCard(services, parent);
+    case W::outboundMode: return new OutboundModeCard(services, false, parent);
+    case W::vpnButton: return new VpnCard(services, false, parent);
+    case W::networkTakeover: return new NetworkTakeoverCard(services, std::nullopt, parent);
+    case W::serviceStatus: return new ServiceStatusCard(services, 2, parent);
+    case W::profiles: return new ProfilesCard(services, parent);
+    case W::proxyGroups: return new ProxyGroupsCard(services, false, parent);
+    case W::connectionStats: return new ConnectionStatsCard(services, parent);
+    case W::intranetIp: return new IntranetIpCard(services, parent);
+    case W::memoryInfo: return new MemoryInfo(services, parent);
   }
   return nullptr;
 }

@@ -15,7 +15,9 @@ class QWidget;
 
 namespace quorvex::pages {
 
-QWidget* dashboardCardView(DashboardWidget kind, const views::AppServices& services);
+// Built inside `parent` when given: a card made where it stands reads its
+// scopes once instead of again when it is placed.
+QWidget* dashboardCardView(DashboardWidget kind, const views::AppServices& services, QWidget* parent = nullptr);
 QString dashboardWidgetLabelOf(DashboardWidget kind);
 std::optional<QString> dashboardWidgetDescription(DashboardWidget kind);
 const ui::GlyphPtr& dashboardWidgetGlyph(DashboardWidget kind);

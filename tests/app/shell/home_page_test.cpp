@@ -801,9 +801,9 @@ TEST(WindowScreenshot, WritesThePictureOrSaysWhyNot) {
 }
 
 // A shown window with nothing under way is written one frame after the
-// still check, not after a frame's pace more; a motion that starts in that
-// frame still holds the picture to its end. The file is whole once the
-// writes are waited for.
+// still check, a frame asked for at once rather than at the display's pace;
+// a motion that starts in that frame still holds the picture to its end.
+// The file is whole once the writes are waited for.
 TEST(WindowScreenshot, AStillWindowIsWrittenOneFrameOn) {
   using namespace std::chrono_literals;
   ui::ScopedVirtualClock clock;
@@ -825,7 +825,7 @@ TEST(WindowScreenshot, AStillWindowIsWrittenOneFrameOn) {
     clock->pumpFor(1s);
     ASSERT_TRUE(at.has_value());
     if (moves) EXPECT_GE(*at, 300ms);
-    else EXPECT_LE(*at, 17ms);
+    else EXPECT_LT(*at, 16ms);
   }
   QString error;
   ASSERT_TRUE(waitForPictureWrites(&error)) << error.toStdString();

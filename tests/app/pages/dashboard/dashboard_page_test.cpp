@@ -434,6 +434,9 @@ TEST_F(page_editing, a_body_gone_while_its_new_form_waits_for_the_shell_places_n
     body->setGeometry(window.rect());
     window.show();
     settle();
+    // The first form in the shell waits for a queued place too.
+    clock.advance(Duration(0));
+    settle();
     ASSERT_FALSE(body->phoneForm()) << goes;
     settled->setWidth(400);
     window.resize(400, 800);
