@@ -1,12 +1,12 @@
 #include "app/shell/window_screenshot.h"
 
+#include "app/shell/png_bands.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageWriter>
 #include <QPixmap>
 #include <QPointer>
 #include <QThreadPool>
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -91,13 +92,20 @@ class PictureWrites {
     std::_Exit(1);
   }
 
-  void add(QImage image, std::unique_ptr<QFile> file, std::unique_ptr<QImageWriter> writer) {
+  void add(QImage image, std::unique_ptr<QFile> file) {
     auto job = std::make_unique<Job>();
     job->file = std::move(file);
-    job->writer = std::move(writer);
     Job* j = job.get();
     j->thread = std::thread([j, image = std::move(image)] {
-      j->ok = j->writer->write(image) && j->file->flush();
+      // The process ends when this ends: its bands are encoded side by side.
+      const int bands = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+      const std::optional<QByteArray> png = encodePngInBands(image, bands);
+      if (!png) {
+        j->error = QStringLiteral("the picture could not be encoded");
+        return;
+      }
+      j->ok = j->file->write(*png) == png->size() && j->file->flush();
+      if (!j->ok) j->error = j->file->errorString();
     });
     jobs_.push_back(std::move(job));
   }
@@ -108,7 +116,7 @@ class PictureWrites {
       j->thread.join();
       const QString path = QFileInfo(j->file->fileName()).absoluteFilePath();
       j->file->close();
-      if (!j->ok && ok && error) *error = QStringLiteral("cannot write %1: %2").arg(path, j->writer->errorString());
+      if (!j->ok && ok && error) *error = QStringLiteral("cannot write %1: %2").arg(path, j->error);
       ok = ok && j->ok;
     }
     jobs_.clear();
@@ -118,9 +126,9 @@ class PictureWrites {
  private:
   struct Job {
     std::unique_ptr<QFile> file;
-    std::unique_ptr<QImageWriter> writer;
     std::thread thread;
     bool ok = false;
+    QString error;
   };
   std::vector<std::unique_ptr<Job>> jobs_;
 };
@@ -139,16 +147,7 @@ bool startWidgetPngWrite(QWidget* widget, const QString& path, QString* error) {
   auto file = std::make_unique<QFile>(path);
   if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
     return failWith(error, QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath()));
-  auto writer = std::make_unique<QImageWriter>(file.get(), QByteArrayLiteral("png"));
-  writer->setQuality(kPngQuality);
-  // The encoder is chosen here, on the loop's thread: the image plugins'
-  // registry is the library's, and ends with it.
-  if (!writer->canWrite()) {
-    file->remove();
-    return failWith(error, QStringLiteral("cannot write %1: %2").arg(QFileInfo(path).absoluteFilePath(), writer->errorString()));
-  }
-  // Made after the encoder's registry, so it ends before that registry does.
-  pictureWrites().add(picture, std::move(file), std::move(writer));
+  pictureWrites().add(picture, std::move(file));
   return true;
 }
 
