@@ -143,7 +143,9 @@ DashboardBody::DashboardBody(views::AppServices services, QWidget* parent)
   columnScope_ = new views::DashboardDensityScope(scroll_, {});
   auto* column = new DashboardColumn();
   column_ = column;
-  slot_ = new UpdateStatusSlot(services_, 0);
+  // Held by the body until the column shows it: the column is filled only
+  // in the phone form.
+  slot_ = new UpdateStatusSlot(services_, 0, holder_);
   sliver_ = std::make_unique<ui::WidgetSliver>(column, scroll_);
   scroll_->setSlivers({sliver_.get()});
   bindings_.watch(state::dashboardStateProvider, [this](const auto&) {
