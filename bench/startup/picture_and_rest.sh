@@ -24,26 +24,23 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-
 . "$(dirname "$0")/fresh_folders.sh"
 
 # Runs "$@" and writes its milliseconds from start to exit to the file $1;
 # in the namespace the clock starts once the namespace stands, so that its
 # making is counted for neither program.
 timed_run='out=$1; shift; start=$(date +%s%3N); "$@"; end=$(date +%s%3N); echo $((end - start)) > "$out"'
-offline=0
-if [ "${QV_BENCH_NETNS:-1}" != 0 ] && unshare -rn ip link set lo up 2>/dev/null; then offline=1; fi
+offline=0 inside=(sh -c "$timed_run")
+if [ "${QV_BENCH_NETNS:-1}" != 0 ] && unshare -rn ip link set lo up 2>/dev/null; then
+  offline=1
+  inside=(unshare -rn sh -c "ip link set lo up && $timed_run")
+fi
 
 # Milliseconds from start to exit of a picture run; the picture must exist.
 picture_ms() {
   local exe=$1 dir=$2
   mkdir -p "$dir"
-  if [ "$offline" = 1 ]; then
-    (fresh "$dir" unshare -rn sh -c "ip link set lo up && $timed_run" timed "$dir/ms" "$exe" --screenshot "$dir/shot.png") \
-      >"$dir/out.log" 2>&1 || true
-  else
-    (fresh "$dir" sh -c "$timed_run" timed "$dir/ms" "$exe" --screenshot "$dir/shot.png") >"$dir/out.log" 2>&1 || true
-  fi
+  (fresh "$dir" "${inside[@]}" timed "$dir/ms" "$exe" --screenshot "$dir/shot.png") >"$dir/out.log" 2>&1 || true
   [ -s "$dir/shot.png" ] && [ -s "$dir/ms" ] || { echo "no picture from $exe:" >&2; cat "$dir/out.log" >&2; exit 1; }
   cat "$dir/ms"
 }
