@@ -22,21 +22,32 @@ namespace quorvex {
 
 // --- one page ----------------------------------------------------------------
 
-FadeTabPage::FadeTabPage(QString key, QWidget* view, QWidget* content, QWidget* parent)
+FadeTabPage::FadeTabPage(QString key, std::function<QWidget*()> make, QWidget* parent)
     : ui::View(parent),
       key_(std::move(key)),
-      view_(view),
-      content_(content),
+      make_(std::move(make)),
       glass_(new ui::LiquidGlassHost(this)),
       activity_(new ui::PageActivityScope(this, true)) {
   // The page's glass panes capture within the page, so that its snapshot
   // and its moves carry them along.
-  glass_->setChild(content_);
   glass_->show();
   dependenciesChanged();
 }
 
+void FadeTabPage::build(const std::function<QWidget*(QWidget* view)>& wrap) {
+  if (!make_) return;
+  const std::function<QWidget*()> make = std::move(make_);
+  make_ = nullptr;
+  QWidget* view = make();
+  if (!view) view = new QWidget;
+  view->setObjectName(key_);
+  view_ = view;
+  content_ = wrap(view);
+  glass_->setChild(content_);
+}
+
 void FadeTabPage::rewrap(const std::function<QWidget*(QWidget* view)>& wrap) {
+  if (!built()) return build(wrap);
   if (!view_) return;
   // The view and what it holds hear of their new place once, when they are
   // in it: told on the way (no parent, no scopes) the whole page builds
@@ -159,11 +170,10 @@ std::vector<int> HomePageView::shownOrder() const {
 }
 
 FadeTabPage* HomePageView::makePage(const HomePageEntry& entry) {
-  QWidget* view = entry.builder ? entry.builder() : new QWidget;
-  view->setObjectName(entry.key);
-  auto* page = new FadeTabPage(entry.key, view, contentFor(entry.key, view), pager_);
-  page->setMobileContent(mobile_);
-  return page;
+  // Built when it first comes into sight (or is the active one): a start
+  // builds the page it shows, not every page of the navigation.
+  auto builder = entry.builder;
+  return new FadeTabPage(entry.key, [builder]() -> QWidget* { return builder ? builder() : new QWidget; }, pager_);
 }
 
 QWidget* HomePageView::contentFor(const QString& key, QWidget* view) const {
@@ -232,7 +242,7 @@ void HomePageView::setMobile(bool mobile) {
 }
 
 void HomePageView::wrapForLayout(FadeTabPage* p) {
-  if (p->mobileContent() == mobile_) return;
+  if (p->built() && p->mobileContent() == mobile_) return;
   p->rewrap([this, p](QWidget* view) { return contentFor(p->key(), view); });
   p->setMobileContent(mobile_);
 }

@@ -32,12 +32,16 @@ struct HomePageEntry {
 // One page: the page's view, live at rest and a snapshot while it moves.
 class FadeTabPage : public ui::View {
  public:
-  // `content` is `view` or a navigator whose root page is `view`.
-  FadeTabPage(QString key, QWidget* view, QWidget* content, QWidget* parent = nullptr);
+  // A page whose view `make` builds when the page is first needed.
+  FadeTabPage(QString key, std::function<QWidget*()> make, QWidget* parent = nullptr);
   const QString& key() const { return key_; }
+  // `view` or a navigator whose root page is `view`; none until built.
   QWidget* content() const { return content_; }
   // The page's own view; it outlives changes of the content around it.
   QWidget* view() const { return view_; }
+  bool built() const { return !make_; }
+  // Builds the view, with `wrap(view)` as its content; once.
+  void build(const std::function<QWidget*(QWidget* view)>& wrap);
   // Replaces the content around the view with `wrap(view)` (a navigator
   // comes or goes); an old navigator goes with the sub-pages it held.
   void rewrap(const std::function<QWidget*(QWidget* view)>& wrap);
@@ -60,8 +64,9 @@ class FadeTabPage : public ui::View {
 
  private:
   QString key_;
+  std::function<QWidget*()> make_;
   QPointer<QWidget> view_;
-  QWidget* content_;
+  QWidget* content_ = nullptr;
   ui::LiquidGlassHost* glass_;
   ui::PageActivityScope* activity_;
   QPixmap snapshot_;

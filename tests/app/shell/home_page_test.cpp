@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/buttons/tooltip.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/ui_toolkit/scaffold/scaffold.h"
 #include "app/l10n/app_localizations.h"
 #include <QTest>
@@ -166,12 +167,22 @@ TEST_F(HomePageFixture, TheWideLayoutShowsTheSidebarWithTheStatesPagesAndTitledP
   EXPECT_FALSE(page->shell()->barShown());
   EXPECT_FALSE(page->shell()->dockShown());
   EXPECT_EQ(page->pageView()->activeKey(), "dashboard");
-  // The dashboard and the tools destination have their own pages.
+  // The dashboard and the tools destination have their own pages; a page
+  // is built when it is first shown, not with the start's.
   EXPECT_NE(dashboardPageOf("dashboard"), nullptr);
-  bool toolsPage = false;
-  if (FadeTabPage* p = page->pageView()->page("tools"))
-    for (QWidget* w : p->findChildren<QWidget*>()) toolsPage = toolsPage || dynamic_cast<pages::ToolsView*>(w);
-  EXPECT_TRUE(toolsPage);
+  const auto toolsPage = [&] {
+    FadeTabPage* p = page->pageView()->page("tools");
+    for (QWidget* w : p ? p->findChildren<QWidget*>() : QList<QWidget*>())
+      if (dynamic_cast<pages::ToolsView*>(w)) return true;
+    return false;
+  };
+  ASSERT_NE(page->pageView()->page("tools"), nullptr);
+  EXPECT_FALSE(page->pageView()->page("tools")->built());
+  EXPECT_EQ(page->pageView()->page("tools")->view(), nullptr);
+  page->sidebarContainer()->onSelected(3);
+  pump();
+  EXPECT_EQ(page->pageView()->activeKey(), "tools");
+  EXPECT_TRUE(toolsPage());
 
   // A pick in the sidebar sets the current page, and the pager follows.
   page->sidebarContainer()->onSelected(2);
@@ -413,6 +424,11 @@ TEST_F(HomePageFixture, BarsFollowTheFormAndHiddenTabsCatchUpWhenShown) {
     bool phone;
   };
   sized(1280, 720);
+  // The tools page, shown once, is then out of sight.
+  container->notifier(state::currentPageLabelProvider).setValue(PageLabel::tools);
+  pump();
+  container->notifier(state::currentPageLabelProvider).setValue(PageLabel::dashboard);
+  pump();
   pages::DashboardPage* dashboard = dashboardPageOf("dashboard");
   ASSERT_NE(dashboard, nullptr);
   // 640 and 820 are both the laptop class, beside the sidebar's rail.
@@ -425,14 +441,37 @@ TEST_F(HomePageFixture, BarsFollowTheFormAndHiddenTabsCatchUpWhenShown) {
   views::Scaffold* tools = toolsScaffold();
   ASSERT_NE(tools, nullptr);
   QPointer<ui::OrmellScaffold> wide = tools->frame();
+  QPointer<ui::AppBar> wideBar = tools->appBar();
   sized(560, 720);
+  // Out of sight, it waits.
   EXPECT_EQ(tools->frame(), wide.data());
+  EXPECT_EQ(tools->appBar(), wideBar.data());
   container->notifier(state::currentPageLabelProvider).setValue(PageLabel::tools);
   pump();
   ASSERT_EQ(toolsScaffold(), tools);
   EXPECT_TRUE(tools->isVisible());
-  EXPECT_NE(tools->frame(), wide.data());
   EXPECT_TRUE(tools->frame()->isVisible());
+  EXPECT_TRUE(tools->appBar() && tools->appBar()->isVisible());
+}
+
+// In the phone form a swipe shows the next page as it comes in: it is built
+// once it starts to come into sight, not only when it settles.
+TEST_F(HomePageFixture, APageSwipedIntoSightIsBuiltAsItComesIn) {
+  sized(400, 800);
+  ASSERT_TRUE(page->pageView()->mobile());
+  FadeTabPage* profiles = page->pageView()->page("profiles");
+  ASSERT_NE(profiles, nullptr);
+  EXPECT_FALSE(profiles->built());
+  ui::PagerView* pager = page->pageView()->pager();
+  pager->dragStart();
+  pager->dragUpdate(-120);
+  pump();
+  EXPECT_TRUE(profiles->built());
+  EXPECT_NE(profiles->view(), nullptr);
+  EXPECT_TRUE(profiles->showsSnapshot());
+  pager->dragEnd(0);
+  clock->pumpUntilIdle();
+  pump();
 }
 
 // Where the shell changes its own form, the dashboard's cards take the form
@@ -486,8 +525,19 @@ TEST_F(HomePageFixture, APageWhoseTabLeavesAtThePhoneWidthIsKeptForItsReturn) {
   sized(1280, 720);
   std::vector<QString> desktopOnly;
   std::map<QString, QPointer<FadeTabPage>> wide;
-  for (const char* key : {"dashboard", "proxies", "profiles", "requests", "connections", "logs", "tools"})
-    if (FadeTabPage* p = page->pageView()->page(key)) wide[key] = p;
+  for (const PageLabel label : {PageLabel::dashboard, PageLabel::proxies, PageLabel::profiles, PageLabel::requests,
+                                PageLabel::logs, PageLabel::tools}) {
+    const QString key = QString::fromUtf8(enumName(label).data(), static_cast<int>(enumName(label).size()));
+    FadeTabPage* p = page->pageView()->page(key);
+    if (!p) continue;
+    // Each built, as a visit builds it.
+    container->notifier(state::currentPageLabelProvider).setValue(label);
+    pump();
+    ASSERT_TRUE(p->built()) << key.toStdString();
+    wide[key] = p;
+  }
+  container->notifier(state::currentPageLabelProvider).setValue(PageLabel::dashboard);
+  pump();
   sized(580, 720);
   ASSERT_TRUE(page->pageView()->mobile());
   for (const auto& [key, p] : wide) {
