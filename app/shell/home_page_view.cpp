@@ -173,7 +173,7 @@ FadeTabPage* HomePageView::makePage(const HomePageEntry& entry) {
   // Built when it first comes into sight (or is the active one): a start
   // builds the page it shows, not every page of the navigation.
   auto builder = entry.builder;
-  return new FadeTabPage(entry.key, [builder]() -> QWidget* { return builder ? builder() : new QWidget; }, pager_);
+  return new FadeTabPage(entry.key, [builder]() -> QWidget* { return builder ? builder() : nullptr; }, pager_);
 }
 
 QWidget* HomePageView::contentFor(const QString& key, QWidget* view) const {

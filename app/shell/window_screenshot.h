@@ -27,9 +27,9 @@ bool writeWidgetPng(QWidget* widget, const QString& path, QString* error);
 
 // As writeWidgetPng, but only the picture is taken now: it is encoded (in
 // bands side by side) and written on a thread of its own, the app's exit
-// running meanwhile, and the
-// process waits for it as it ends (a write that fails then ends it with
-// code 1). False when the file cannot be opened for writing.
+// running meanwhile, and the process waits for it as it ends (a write that
+// fails then ends it with code 1). False when the file cannot be opened
+// for writing.
 bool startWidgetPngWrite(QWidget* widget, const QString& path, QString* error);
 // Waits for the writes started so far; false (with `error`) when one failed.
 bool waitForPictureWrites(QString* error = nullptr);
