@@ -2,7 +2,10 @@
 # Lists the functions of the app library that a start runs, for the linker
 # to lay side by side (app/start_order.txt; app/CMakeLists.txt reads it):
 #   bench/startup/start_order.sh <optimised build folder> [output file]
-# Regenerate it after larger changes to what a start runs, from an
+# A start builds only the page it shows, so a list made from it alone
+# leaves the other pages' code spread out for when they are first shown;
+# the list in the tree is from a start that built every page (the README,
+# on memory at rest, says what the difference costs). Make it from an
 # optimised build made without the list (callgrind names no function in
 # the section the list lays out, so a build with it gives only the others):
 #   cmake -S . -B build-unordered -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_START_ORDER=OFF
